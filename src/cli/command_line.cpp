@@ -1,0 +1,40 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+
+namespace memmerge::cli {
+
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  CLI::App app{
+      "memmerge: merges the waveform recordings (MEM files) of two linked HIOKI Memory HiCorders\n"
+      "into one recording per acquisition, and shows each recording's information.",
+      "memmerge"};
+  app.require_subcommand(0, 1);
+  app.set_help_all_flag("--help-all", "Print the help of every subcommand");
+
+  CommandContext context{out, err, kExitOk};
+  AddCommands(app, context);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());  // CLI11 takes them last first
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return kExitOk;
+  } catch (const CLI::CallForAllHelp&) {
+    out << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::ParseError& e) {
+    err << "memmerge: " << e.what() << "\n" << "Run with --help for more information.\n";
+    return kExitUsage;
+  }
+  if (app.get_subcommands().empty()) {
+    out << app.help();
+    return kExitOk;
+  }
+  return context.exit_code;
+}
+
+}  // namespace memmerge::cli

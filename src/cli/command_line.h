@@ -1,0 +1,18 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace memmerge::cli {
+
+/// Exit statuses of every subcommand.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // a file or a pair failed
+inline constexpr int kExitUsage = 2;    // the command line itself is wrong
+
+/// Runs the memmerge command line; args excludes the program name. What a command
+/// prints goes to out, messages about failures to err. Returns the exit status.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace memmerge::cli

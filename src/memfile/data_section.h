@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "memfile/file_io.h"
+#include "memfile/output_file.h"
+#include "memfile/result.h"
+#include "memfile/sample_word.h"
+
+namespace memmerge {
+
+/// Byte offset of a data section: D x 512.
+std::uint64_t DataSectionOffset(std::int64_t header_block_count);
+
+/// Length of a data section: 2 x C x N bytes.
+std::uint64_t DataSectionBytes(std::int64_t channels, std::int64_t samples);
+
+/// C x N stored words in file order: channel index fastest, then sample index. Memory
+/// order equals file order, so a section moves in one read or one write.
+class WordTable {
+ public:
+  WordTable() = default;
+  /// Words are left as they are (uninitialised) unless zeroed is true.
+  WordTable(std::int64_t channels, std::int64_t samples, bool zeroed);
+
+  std::int64_t channels() const { return channels_; }
+  std::int64_t samples() const { return samples_; }
+  std::size_t word_count() const { return static_cast<std::size_t>(channels_ * samples_); }
+
+  StoredWord* words() { return words_.get(); }
+  const StoredWord* words() const { return words_.get(); }
+  StoredWord& at(std::int64_t sample, std::int64_t channel) { return words_[sample * channels_ + channel]; }
+  const StoredWord& at(std::int64_t sample, std::int64_t channel) const {
+    return words_[sample * channels_ + channel];
+  }
+
+  std::span<std::uint8_t> bytes() { return {reinterpret_cast<std::uint8_t*>(words_.get()), word_count() * 2}; }
+  std::span<const std::uint8_t> bytes() const {
+    return {reinterpret_cast<const std::uint8_t*>(words_.get()), word_count() * 2};
+  }
+
+ private:
+  std::int64_t channels_ = 0;
+  std::int64_t samples_ = 0;
+  std::unique_ptr<StoredWord[]> words_;
+};
+
+static_assert(sizeof(StoredWord) == 2, "stored words are packed byte pairs");
+
+/// Reads C x N words at byte D x 512 in one read. TooShort, naming the file, when the
+/// file ends before the section does; nothing beyond the file is taken as data.
+Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count,
+                                  std::int64_t channels, std::int64_t samples);
+
+/// Writes the whole table at the output's current position in one write.
+Status WriteDataSection(StagedOutputFile& output, const WordTable& table);
+
+}  // namespace memmerge

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "memfile/date_time.h"
+
+namespace memmerge {
+
+inline constexpr std::size_t kBlockSize = 512;
+inline constexpr std::size_t kFieldSize = 12;
+inline constexpr int kHeaderFieldCount = 21;
+/// F0 to F8: all that recognition and the start time need.
+inline constexpr std::size_t kIdentityBytes = 108;
+
+using Block = std::array<std::uint8_t, kBlockSize>;
+
+/// Byte offset of block b (0-based), 64-bit so that any 16-bit block count is addressed.
+constexpr std::uint64_t BlockOffset(std::int64_t block) { return static_cast<std::uint64_t>(block) * kBlockSize; }
+
+/// Field Fk (k = 0..20) of header block 0: bytes 12k+1 to 12k+12.
+std::string_view HeaderField(std::span<const std::uint8_t> block0, int k);
+
+/// Bytes 229-233 of block 0: the pre-trigger share in percent.
+std::string_view PretriggerField(std::span<const std::uint8_t> block0);
+
+/// F2 up to its first NUL; empty when the field holds no NUL.
+std::optional<std::string> ModelText(std::string_view f2);
+
+/// Byte-exact, case-sensitive: "8835", "8807", "8841" or "MR8880".
+bool IsSupportedModel(std::string_view model);
+
+/// 80 for "MR8880", 41 for the other models.
+std::int16_t LayoutCodeOf(std::string_view model);
+
+/// F1 by the lenient parse, rounded half to even; empty when it does not fit 16 bits.
+std::optional<std::int16_t> HeaderBlockCountOf(std::string_view f1);
+
+/// What F0 to F8 say about a file: recognised or why not, and its identity.
+struct HeaderIdentity {
+  std::optional<std::int16_t> HeaderBlockCount;  // F1; set whenever it fits 16 bits
+  bool recognised = false;
+  std::string reason;  // why the file is not recognised
+  std::string Model;
+  std::int16_t LayoutCode = 0;
+  TimeStamp StartDateTime = 0;
+};
+
+/// Recognition: F0 begins with "HW", F2 holds a NUL and names a supported model, F1
+/// fits 16 bits, F7 and F8 are a valid date and time. first_bytes holds at least F0..F8.
+HeaderIdentity IdentifyHeader(std::span<const std::uint8_t> first_bytes);
+
+/// Writes the digits of n (n >= 0) over as many bytes as it has digits from byte 13;
+/// the rest of F1 keeps its bytes.
+void SetHeaderBlockCount(std::span<std::uint8_t> block0, int n);
+
+/// A field's bytes as a message can show them: trailing NULs and blanks dropped, other
+/// control and non-ASCII bytes as \xNN.
+std::string QuotedField(std::string_view bytes);
+
+}  // namespace memmerge

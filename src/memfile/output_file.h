@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "memfile/result.h"
+
+namespace memmerge {
+
+/// Marks the name of a file that is being written and not yet in place.
+inline constexpr std::string_view kPartialMarker = ".memmerge-partial-";
+
+/// True for a name that StagedOutputFile gave a file still being written.
+bool IsPartialOutputName(std::string_view file_name);
+
+/// A file written beside its target under a temporary hidden name and put in place
+/// only when complete: the target path holds either its earlier content or the whole
+/// new file, never a part. A file that is not committed is removed.
+class StagedOutputFile {
+ public:
+  /// Creates the temporary file in the target's directory. Fails with WriteFailed when
+  /// the directory does not exist or cannot be written.
+  static Result<StagedOutputFile> Create(const std::filesystem::path& target);
+
+  StagedOutputFile(StagedOutputFile&& other) noexcept;
+  StagedOutputFile& operator=(StagedOutputFile&&) = delete;
+  StagedOutputFile(const StagedOutputFile&) = delete;
+  StagedOutputFile& operator=(const StagedOutputFile&) = delete;
+  ~StagedOutputFile();
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::filesystem::path& staging_path() const { return staging_; }
+
+  /// Appends all of bytes at the current position.
+  Status Write(std::span<const std::uint8_t> bytes);
+
+  /// Flushes the file to disk and renames it over the target.
+  Status Commit();
+
+ private:
+  StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, int fd);
+  Error Failure(const std::string& what, int error_number) const;
+  void Discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path staging_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace memmerge
