@@ -1,5 +1,6 @@
 #include "memfile/side_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
