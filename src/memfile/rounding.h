@@ -18,14 +18,22 @@ inline double RoundHalfEven(double x) {
   return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
 
-/// RoundHalfEven into an integer type; empty when the result does not fit.
+/// RoundHalfEven into an integer type of at most 32 bits; empty when the result does
+/// not fit (or x is not finite). Cheap enough for per-sample use.
 template <class Int>
 std::optional<Int> RoundHalfEvenTo(double x) {
-  const double r = RoundHalfEven(x);
-  if (!(r >= static_cast<double>(std::numeric_limits<Int>::min()) &&
-        r <= static_cast<double>(std::numeric_limits<Int>::max()))) {
-    return std::nullopt;
+  static_assert(sizeof(Int) <= 4, "the integer conversion below is exact only for small values");
+  if (!(x > -4.0e15 && x < 4.0e15)) return std::nullopt;  // far outside any 32-bit range, or NaN
+  // Truncation and its remainder are exact below 2^52, so no library rounding is needed.
+  const auto truncated = static_cast<std::int64_t>(x);
+  const double remainder = x - static_cast<double>(truncated);
+  std::int64_t r = truncated;
+  if (remainder > 0.5 || (remainder == 0.5 && (truncated & 1) != 0)) {
+    ++r;
+  } else if (remainder < -0.5 || (remainder == -0.5 && (truncated & 1) != 0)) {
+    --r;
   }
+  if (r < std::numeric_limits<Int>::min() || r > std::numeric_limits<Int>::max()) return std::nullopt;
   return static_cast<Int>(r);
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "memfile/sample_word.h"
+
+namespace memmerge::testing {
+
+/// Inputs of the data merge of one pair, already read: sources as stored words,
+/// sample-major.
+struct ReferenceInput {
+  int master_layout, slave_layout;
+  int master_channels, slave_channels;
+  std::int64_t master_samples, slave_samples;
+  std::vector<StoredWord> master_words, slave_words;
+  bool aligned;
+  std::int32_t master_span, slave_span;  // RecordSpan of each side
+  float master_rate_hz, slave_rate_hz;
+  std::int32_t master_pretrigger, slave_pretrigger;
+  float factor;
+  std::vector<bool> inverted;  // 32 invert boxes
+};
+
+/// The data merge written the plain way, loop by loop in the order the merge is
+/// described, with full-size tables: slow, for small inputs, to check the real one
+/// against. Empty when a value limit is exceeded.
+std::optional<std::vector<StoredWord>> ReferenceMerge(const ReferenceInput& in);
+
+}  // namespace memmerge::testing
