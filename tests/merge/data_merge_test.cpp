@@ -6,7 +6,6 @@
 #include <random>
 
 #include "memfile/number_text.h"
-#include "merge/pair_values.h"
 #include "merge_fixture.h"
 #include "reference_merge.h"
 
@@ -261,31 +260,7 @@ TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
     }
 
     PairFixture pair(sides[0], sides[1]);
-    const SideInfo& m = pair.master_info();
-    const SideInfo& s = pair.slave_info();
-    ReferenceInput in;
-    in.master_layout = m.LayoutCode;
-    in.slave_layout = s.LayoutCode;
-    in.master_channels = m.AnalogChannelCount;
-    in.slave_channels = s.AnalogChannelCount;
-    in.master_samples = m.TotalSampleCount;
-    in.slave_samples = s.TotalSampleCount;
-    const auto master_bytes = ReadBytes(pair.dir() / "master.mem");
-    const auto slave_bytes = ReadBytes(pair.dir() / "slave.mem");
-    for (std::size_t i = m.HeaderBlockCount * 512u; i < master_bytes.size(); i += 2)
-      in.master_words.push_back({master_bytes[i], master_bytes[i + 1]});
-    for (std::size_t i = s.HeaderBlockCount * 512u; i < slave_bytes.size(); i += 2)
-      in.slave_words.push_back({slave_bytes[i], slave_bytes[i + 1]});
-    in.master_pretrigger = *PretriggerSamplesOf(m, "m");
-    in.slave_pretrigger = *PretriggerSamplesOf(s, "s");
-    in.aligned = m.SamplingRateKHz == s.SamplingRateKHz && in.master_pretrigger == in.slave_pretrigger;
-    in.master_span = *RecordSpanOf(m, "m");
-    in.slave_span = *RecordSpanOf(s, "s");
-    in.master_rate_hz = m.SamplingRateHz;
-    in.slave_rate_hz = s.SamplingRateHz;
-    in.factor = m.LayoutCode == 80 && s.LayoutCode == 41 ? 4.0f : m.LayoutCode == 41 && s.LayoutCode == 80 ? 0.25f : 1.0f;
-    in.inverted = flags;
-
+    const ReferenceInput in = ReferenceInputFor(pair, flags);
     const auto expected = ReferenceMerge(in);
     const auto merged = pair.Merge(inverted);
     ASSERT_EQ(merged.has_value(), expected.has_value()) << (merged ? "" : merged.error().message);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "merge_fixture.h"
+#include "reference_merge.h"
 
 namespace memmerge::testing {
 namespace {
@@ -51,7 +52,10 @@ TEST(MergeChecksum, MergedBytesStayAsPinned) {
     PairFixture pair(c.master, c.slave);
     const auto merged = pair.Merge(c.inverted);
     ASSERT_TRUE(merged) << merged.error().message;
-    EXPECT_EQ(Fnv1a(pair.OutputBytes()), c.digest) << std::hex << Fnv1a(pair.OutputBytes());
+    EXPECT_EQ(Fnv1a(pair.OutputBytes()), c.digest) << Fnv1a(pair.OutputBytes());
+    std::vector<bool> flags(32, false);
+    for (int index : c.inverted) flags[index] = true;
+    EXPECT_EQ(pair.OutputWords(), ReferenceMerge(ReferenceInputFor(pair, flags)));
   }
 }
 

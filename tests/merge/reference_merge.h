@@ -23,6 +23,11 @@ struct ReferenceInput {
   std::vector<bool> inverted;  // 32 invert boxes
 };
 
+class PairFixture;
+
+/// The reference input for a fixture's pair, read from its files and SideInfo.
+ReferenceInput ReferenceInputFor(const PairFixture& pair, const std::vector<bool>& inverted);
+
 /// The data merge written the plain way, loop by loop in the order the merge is
 /// described, with full-size tables: slow, for small inputs, to check the real one
 /// against. Empty when a value limit is exceeded.
