@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "memfile/result.h"
+
+namespace memmerge::cli {
+
+/// Writes a small, realistic set of recordings into dir/master and dir/slave: three
+/// acquisitions of two linked recorders (one with equal settings, one where the slave
+/// samples at half the rate, one with an MR8880 master and a slave that keeps more
+/// pre-trigger) and one master recording without partner. Signals are sines and a step
+/// at each recorder's trigger point. Returns the files written, relative to dir.
+Result<std::vector<std::string>> WriteDemoRecordings(const std::filesystem::path& dir);
+
+}  // namespace memmerge::cli
