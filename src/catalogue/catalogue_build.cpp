@@ -1,11 +1,16 @@
 #include "catalogue/catalogue_build.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <span>
 
 #include "catalogue/mem_listing.h"
 #include "catalogue/selection_sort.h"
-#include "memfile/file_io.h"
 #include "memfile/header_block.h"
 
 namespace memmerge {
@@ -19,18 +24,40 @@ struct FileStamp {
 
 FileStamp Unstamped(std::string message) { return {0, false, std::move(message)}; }
 
-// The file is closed when this returns, before the next one is opened.
-FileStamp StampFile(const std::filesystem::path& path) {
-  auto file = ReadOnlyFile::Open(path);
-  if (!file) return Unstamped(file.error().message);
-  std::array<std::uint8_t, kIdentityBytes> first_bytes{};
-  if (file->size() < first_bytes.size()) {
-    return Unstamped(DisplayPath(path) + ": not a recognised recording: only " + std::to_string(file->size()) +
-                     " bytes, fewer than the " + std::to_string(kIdentityBytes) + " that identify a recording");
+// Up to out.size() bytes from the start of a file, by open, read and close and nothing
+// more: the build must cost little beyond that for each of thousands of files. The
+// listing found a regular file; should the name have become a directory or a pipe
+// since, the read fails (O_NONBLOCK keeps a pipe from hanging the open).
+Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8_t> out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return MakeError(ErrorKind::CannotOpen, path + ": cannot open: " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return MakeError(ErrorKind::ReadFailed, path + ": read failed: " + std::strerror(error));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
   }
-  if (auto read = file->ReadExact(0, first_bytes); !read) return Unstamped(read.error().message);
+  ::close(fd);
+  return done;
+}
+
+// The file is closed when this returns, before the next one is opened.
+FileStamp StampFile(const std::string& path) {
+  std::array<std::uint8_t, kIdentityBytes> first_bytes{};
+  const auto read = ReadFirstBytes(path, first_bytes);
+  if (!read) return Unstamped(read.error().message);
+  if (*read < first_bytes.size()) {
+    return Unstamped(path + ": not a recognised recording: only " + std::to_string(*read) + " bytes, fewer than the " +
+                     std::to_string(kIdentityBytes) + " that identify a recording");
+  }
   const HeaderIdentity identity = IdentifyHeader(first_bytes);
-  if (!identity.recognised) return Unstamped(DisplayPath(path) + ": not a recognised recording: " + identity.reason);
+  if (!identity.recognised) return Unstamped(path + ": not a recognised recording: " + identity.reason);
   return {identity.StartDateTime, true, {}};
 }
 
@@ -50,8 +77,13 @@ Result<CatalogueBuild> BuildCatalogue(const std::filesystem::path& directory, co
   build.files.reserve(names->size());
 
   report(CatalogueStage::LoadingTimes);
+  // One buffer for every file's path: the directory part stays, the name changes.
+  std::string path = PathInDirectory(directory, "").native();
+  const std::size_t directory_length = path.size();
   for (std::string& name : *names) {
-    FileStamp stamp = StampFile(PathInDirectory(directory, name));
+    path.resize(directory_length);
+    path += name;
+    FileStamp stamp = StampFile(path);
     build.files.push_back({name, stamp.recognised, std::move(stamp.message)});
     catalogue.StartTime.push_back(stamp.time);
     catalogue.FileName.push_back(std::move(name));

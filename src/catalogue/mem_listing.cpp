@@ -1,6 +1,12 @@
 #include "catalogue/mem_listing.h"
 
-#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include "memfile/file_io.h"
 
@@ -17,8 +23,17 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-Error ListingError(const std::filesystem::path& directory, const std::error_code& error) {
-  return MakeError(ErrorKind::CannotOpen, DisplayPath(directory) + ": cannot list directory: " + error.message());
+Error ListingError(const std::filesystem::path& directory, int error) {
+  return MakeError(ErrorKind::CannotOpen, DisplayPath(directory) + ": cannot list directory: " + std::strerror(error));
+}
+
+// The entry's type comes with the directory entry on most file systems; a symbolic link,
+// or a file system that does not tell, costs one stat (which follows links).
+bool IsRegularFile(DIR* stream, const dirent& entry) {
+  if (entry.d_type == DT_REG) return true;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+  struct stat info {};
+  return ::fstatat(::dirfd(stream), entry.d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -41,21 +56,22 @@ std::filesystem::path PathInDirectory(const std::filesystem::path& directory, st
 }
 
 Result<std::vector<std::string>> ListMemFiles(const std::filesystem::path& directory) {
-  std::error_code error;
-  std::filesystem::directory_iterator it(directory, error);
-  if (error) return ListingError(directory, error);
+  // readdir rather than std::filesystem's iterator: no path object per entry, which
+  // in a directory of ten thousand recordings costs as much as reading their headers.
+  const std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(directory.c_str()), &::closedir);
+  if (!stream) return ListingError(directory, errno);
   std::vector<std::string> names;
-  for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
-    if (error) return ListingError(directory, error);
-    std::string name = it->path().filename().string();
-    if (!IsMemFileName(name)) continue;
-    // The type comes with the directory entry; only a symbolic link costs a stat. An
-    // entry that vanished meanwhile is no file of the directory any more.
-    std::error_code type_error;
-    if (!it->is_regular_file(type_error)) continue;
-    names.push_back(std::move(name));
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(stream.get());
+    if (entry == nullptr) {
+      if (errno != 0) return ListingError(directory, errno);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (!IsMemFileName(name) || !IsRegularFile(stream.get(), *entry)) continue;
+    names.emplace_back(name);
   }
-  if (error) return ListingError(directory, error);
   return names;
 }
 

@@ -50,34 +50,55 @@ TEST(SelectionSort, OrdersByStartTimeAndKeepsItsOrderAmongEquals) {
       {"two runs of equals", {{"X", 5}, {"Y", 3}, {"Z", 5}, {"W", 3}}, {"Y", "W", "Z", "X"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordingCatalogue catalogue = CatalogueOf(c.entries);
-    SelectionSortByStartTime(catalogue);
-    EXPECT_EQ(catalogue.FileName, c.expected);
-    // Each name keeps its own time stamp.
-    for (std::size_t i = 0; i < c.expected.size(); ++i) {
-      for (const auto& [name, time] : c.entries) {
-        if (name == catalogue.FileName[i]) {
-          EXPECT_EQ(catalogue.StartTime[i], time) << name;
+    for (const auto sort : {&SelectionSortByStartTime, &SelectionSortByStartTimeLinear}) {
+      SCOPED_TRACE(std::string(c.name) + (sort == &SelectionSortByStartTime ? " (tree)" : " (linear)"));
+      RecordingCatalogue catalogue = CatalogueOf(c.entries);
+      sort(catalogue);
+      EXPECT_EQ(catalogue.FileName, c.expected);
+      // Each name keeps its own time stamp.
+      for (std::size_t i = 0; i < c.expected.size(); ++i) {
+        for (const auto& [name, time] : c.entries) {
+          if (name == catalogue.FileName[i]) {
+            EXPECT_EQ(catalogue.StartTime[i], time) << name;
+          }
         }
       }
     }
   }
 }
 
-TEST(SelectionSort, MatchesTheTextbookLoopOnManyEqualStamps) {
+TEST(SelectionSort, MakesTheExchangesOfTheTextbookLoop) {
   std::mt19937 random(20121006);
-  for (int round = 0; round < 200; ++round) {
-    SCOPED_TRACE(round);
-    const int size = static_cast<int>(random() % 60);
-    std::vector<std::pair<std::string, TimeStamp>> entries;
-    for (int k = 0; k < size; ++k) entries.emplace_back("F" + std::to_string(k), random() % 6);
-    RecordingCatalogue sorted = CatalogueOf(entries);
-    RecordingCatalogue reference = sorted;
-    SelectionSortByStartTime(sorted);
-    ReferenceSelectionSort(reference);
-    ASSERT_EQ(sorted.FileName, reference.FileName);
-    ASSERT_EQ(sorted.StartTime, reference.StartTime);
+  struct Shape {
+    const char* name;
+    int rounds;
+    int max_size;
+    TimeStamp distinct;  // how many different stamps; few make many ties
+  };
+  const Shape shapes[] = {
+      {"all equal", 50, 70, 1},
+      {"many ties", 300, 130, 4},
+      {"some ties", 200, 300, 100},
+      {"large", 3, 5000, 50},
+  };
+  for (const auto& shape : shapes) {
+    for (int round = 0; round < shape.rounds; ++round) {
+      SCOPED_TRACE(std::string(shape.name) + " " + std::to_string(round));
+      const int size = static_cast<int>(random() % static_cast<unsigned>(shape.max_size + 1));
+      std::vector<std::pair<std::string, TimeStamp>> entries;
+      for (int k = 0; k < size; ++k) {
+        entries.emplace_back("F" + std::to_string(k), static_cast<TimeStamp>(random()) % shape.distinct);
+      }
+      RecordingCatalogue tree = CatalogueOf(entries);
+      RecordingCatalogue linear = tree;
+      RecordingCatalogue reference = tree;
+      SelectionSortByStartTime(tree);
+      SelectionSortByStartTimeLinear(linear);
+      ReferenceSelectionSort(reference);
+      ASSERT_EQ(tree.FileName, reference.FileName);
+      ASSERT_EQ(tree.StartTime, reference.StartTime);
+      ASSERT_EQ(linear.FileName, reference.FileName);
+    }
   }
 }
 
