@@ -55,8 +55,9 @@ class Form01 : public Observable {
   const std::string& caption() const { return caption_; }
   int mouse_pointer() const { return mouse_pointer_; }
   void SetMousePointer(int pointer);
-  /// Whether Command5_Click or Form_Unload asked the program to end. From then on no
-  /// handler runs; the front end closes the window and ends the program.
+  /// Whether Command5_Click or Form_Unload asked the program to end. From then on the
+  /// events of the controls run no handler; the front end closes the window and ends
+  /// the program.
   bool end_requested() const { return end_requested_; }
   /// Called once when the program is asked to end.
   void SetEndHandler(std::function<void()> handler) { end_handler_ = std::move(handler); }
