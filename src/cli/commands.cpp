@@ -5,8 +5,8 @@
 namespace memmerge::cli {
 
 void AddCommands(CLI::App& app, CommandContext& context) {
-  (void)app;
-  (void)context;
+  AddInfoCommand(app, context);
+  AddCatalogueCommand(app, context);
 }
 
 }  // namespace memmerge::cli

@@ -18,4 +18,10 @@ struct CommandContext {
 /// Registers every subcommand with the application.
 void AddCommands(CLI::App& app, CommandContext& context);
 
+/// `memmerge info [--json] FILE`: the recording information of one file (info_command.cpp).
+void AddInfoCommand(CLI::App& app, CommandContext& context);
+
+/// `memmerge catalogue DIR`: a directory's MEM files by start time (catalogue_command.cpp).
+void AddCatalogueCommand(CLI::App& app, CommandContext& context);
+
 }  // namespace memmerge::cli

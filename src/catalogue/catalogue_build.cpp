@@ -1,0 +1,100 @@
+#include "catalogue/catalogue_build.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "catalogue/mem_listing.h"
+#include "catalogue/selection_sort.h"
+#include "memfile/header_block.h"
+
+namespace memmerge {
+namespace {
+
+struct FileStamp {
+  TimeStamp time = 0;
+  bool recognised = false;
+  std::string message;
+};
+
+FileStamp Unstamped(std::string message) { return {0, false, std::move(message)}; }
+
+// Up to out.size() bytes from the start of a file, by open, read and close and nothing
+// more: the build must cost little beyond that for each of thousands of files. The
+// listing found a regular file; should the name have become a directory or a pipe
+// since, the read fails (O_NONBLOCK keeps a pipe from hanging the open).
+Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8_t> out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return MakeError(ErrorKind::CannotOpen, path + ": cannot open: " + std::strerror(errno));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return MakeError(ErrorKind::ReadFailed, path + ": read failed: " + std::strerror(error));
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  return done;
+}
+
+// The file is closed when this returns, before the next one is opened.
+FileStamp StampFile(const std::string& path) {
+  std::array<std::uint8_t, kIdentityBytes> first_bytes{};
+  const auto read = ReadFirstBytes(path, first_bytes);
+  if (!read) return Unstamped(read.error().message);
+  if (*read < first_bytes.size()) {
+    return Unstamped(path + ": not a recognised recording: only " + std::to_string(*read) + " bytes, fewer than the " +
+                     std::to_string(kIdentityBytes) + " that identify a recording");
+  }
+  const HeaderIdentity identity = IdentifyHeader(first_bytes);
+  if (!identity.recognised) return Unstamped(path + ": not a recognised recording: " + identity.reason);
+  return {identity.StartDateTime, true, {}};
+}
+
+}  // namespace
+
+Result<CatalogueBuild> BuildCatalogue(const std::filesystem::path& directory, const CatalogueProgress& progress) {
+  auto names = ListMemFiles(directory);
+  if (!names) return names.error();
+  const auto report = [&](CatalogueStage stage) {
+    if (progress) progress(stage);
+  };
+
+  CatalogueBuild build;
+  RecordingCatalogue& catalogue = build.catalogue;
+  catalogue.FileName.reserve(names->size());
+  catalogue.StartTime.reserve(names->size());
+  build.files.reserve(names->size());
+
+  report(CatalogueStage::LoadingTimes);
+  // One buffer for every file's path: the directory part stays, the name changes.
+  std::string path = PathInDirectory(directory, "").native();
+  const std::size_t directory_length = path.size();
+  for (std::string& name : *names) {
+    path.resize(directory_length);
+    path += name;
+    FileStamp stamp = StampFile(path);
+    build.files.push_back({name, stamp.recognised, std::move(stamp.message)});
+    catalogue.StartTime.push_back(stamp.time);
+    catalogue.FileName.push_back(std::move(name));
+  }
+  catalogue.LastIndex = static_cast<std::int64_t>(catalogue.FileName.size()) - 1;
+  if (catalogue.LastIndex < 1) return build;
+
+  report(CatalogueStage::SortingTimes);
+  SelectionSortByStartTime(catalogue);
+  report(CatalogueStage::LoadingInitialData);
+  return build;
+}
+
+}  // namespace memmerge

@@ -1,0 +1,66 @@
+#include "ui/controls.h"
+
+#include <utility>
+
+namespace memmerge::ui {
+
+Label::Label(std::string name, std::optional<int> index, std::string caption)
+    : Control(ControlKind::Label, std::move(name), index), caption_(std::move(caption)) {}
+
+void Label::SetCaption(std::string caption) {
+  if (caption != caption_) {
+    caption_ = std::move(caption);
+    NotifyObservers();
+  }
+  if (on_change_) on_change_();
+}
+
+void Label::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  NotifyObservers();
+}
+
+void Label::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  NotifyObservers();
+}
+
+TextBox::TextBox(std::string name, std::optional<int> index, std::string text)
+    : Control(ControlKind::TextBox, std::move(name), index), text_(std::move(text)) {}
+
+void TextBox::SetText(std::string text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  NotifyObservers();
+  if (on_change_) on_change_();
+}
+
+CheckBox::CheckBox(std::string name, std::optional<int> index, std::string caption)
+    : Control(ControlKind::CheckBox, std::move(name), index), caption_(std::move(caption)) {}
+
+void CheckBox::SetValue(int value) {
+  value = value != 0 ? 1 : 0;
+  if (value == value_) return;
+  value_ = value;
+  NotifyObservers();
+}
+
+CommandButton::CommandButton(std::string name, std::optional<int> index, std::string caption)
+    : Control(ControlKind::CommandButton, std::move(name), index), caption_(std::move(caption)) {}
+
+void CommandButton::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  NotifyObservers();
+}
+
+void CommandButton::Click() {
+  if (enabled_ && on_click_) on_click_();
+}
+
+Frame::Frame(std::string name, std::optional<int> index, std::string caption)
+    : Control(ControlKind::Frame, std::move(name), index), caption_(std::move(caption)) {}
+
+}  // namespace memmerge::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "ui/control.h"
+
+namespace memmerge::ui {
+
+/// The handler an event of a control runs; the window sets it.
+using EventHandler = std::function<void()>;
+
+/// A label: a static caption, or a value label whose caption a handler writes and
+/// another reads back.
+class Label final : public Control {
+ public:
+  Label(std::string name, std::optional<int> index, std::string caption = {});
+
+  const std::string& caption() const { return caption_; }
+  /// Sets the caption, tells the watchers when it differs, then raises Change. Change
+  /// is raised on every setting, also to the text the label already holds: a selection
+  /// of the same file name must read the file again.
+  void SetCaption(std::string caption);
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool visible() const { return visible_; }
+  void SetVisible(bool visible);
+
+  void OnChange(EventHandler handler) { on_change_ = std::move(handler); }
+
+ private:
+  std::string caption_;
+  bool enabled_ = true;
+  bool visible_ = true;
+  EventHandler on_change_;
+};
+
+/// A text box the user edits.
+class TextBox final : public Control {
+ public:
+  TextBox(std::string name, std::optional<int> index, std::string text);
+
+  const std::string& text() const { return text_; }
+  /// Sets the text; when it differs, tells the watchers and raises Change.
+  void SetText(std::string text);
+
+  void OnChange(EventHandler handler) { on_change_ = std::move(handler); }
+
+ private:
+  std::string text_;
+  EventHandler on_change_;
+};
+
+/// A check box: value 0 unchecked, 1 checked.
+class CheckBox final : public Control {
+ public:
+  CheckBox(std::string name, std::optional<int> index, std::string caption = {});
+
+  const std::string& caption() const { return caption_; }
+  int value() const { return value_; }
+  /// Any value but 0 checks the box.
+  void SetValue(int value);
+
+ private:
+  std::string caption_;
+  int value_ = 0;
+};
+
+/// A command button.
+class CommandButton final : public Control {
+ public:
+  CommandButton(std::string name, std::optional<int> index, std::string caption);
+
+  const std::string& caption() const { return caption_; }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  /// The user's click: raises Click, unless the button is disabled.
+  void Click();
+  void OnClick(EventHandler handler) { on_click_ = std::move(handler); }
+
+ private:
+  std::string caption_;
+  bool enabled_ = true;
+  EventHandler on_click_;
+};
+
+/// A frame around a panel; only its caption is drawn.
+class Frame final : public Control {
+ public:
+  Frame(std::string name, std::optional<int> index, std::string caption);
+
+  const std::string& caption() const { return caption_; }
+
+ private:
+  std::string caption_;
+};
+
+}  // namespace memmerge::ui

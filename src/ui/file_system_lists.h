@@ -1,0 +1,93 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/control.h"
+#include "ui/controls.h"
+
+namespace memmerge::ui {
+
+/// The drive of a path: its file-system root ("/" here, "C:\" where drives exist).
+std::filesystem::path DriveOf(const std::filesystem::path& path);
+
+/// Whether two paths name the same directory by their text: a trailing separator or a
+/// "." step makes no other directory. Nothing is looked up on disk.
+bool SameDirectoryPath(const std::filesystem::path& a, const std::filesystem::path& b);
+
+/// The list of drives of a side.
+class DriveList final : public Control {
+ public:
+  DriveList(std::string name, std::optional<int> index, std::filesystem::path drive);
+
+  const std::filesystem::path& drive() const { return drive_; }
+  /// The drives the list offers: the file-system roots of the platform.
+  std::vector<std::filesystem::path> drives() const;
+  /// Selects a drive; when it differs, tells the watchers and raises Change.
+  void SetDrive(std::filesystem::path drive);
+
+  void OnChange(EventHandler handler) { on_change_ = std::move(handler); }
+
+ private:
+  std::filesystem::path drive_;
+  EventHandler on_change_;
+};
+
+/// The directory list of a side; its path is the side's directory.
+class DirectoryList final : public Control {
+ public:
+  DirectoryList(std::string name, std::optional<int> index, std::filesystem::path path);
+
+  const std::filesystem::path& path() const { return path_; }
+  /// Sets the path as given. When it names another directory than before
+  /// (SameDirectoryPath), tells the watchers and raises Change.
+  void SetPath(std::filesystem::path path);
+
+  void OnChange(EventHandler handler) { on_change_ = std::move(handler); }
+
+ private:
+  std::filesystem::path path_;
+  EventHandler on_change_;
+};
+
+/// The file list of a side: the MEM files of its directory (pattern "*.MEM", the
+/// extension in any letter case; regular, non-hidden files) in the order the file
+/// system returns them, and the entry the user selected.
+class FileList final : public Control {
+ public:
+  FileList(std::string name, std::optional<int> index, std::filesystem::path path);
+
+  const std::filesystem::path& path() const { return path_; }
+  /// Points the list at a directory and reads it; the selection is cleared. Raises no
+  /// event.
+  void SetPath(std::filesystem::path path);
+  /// Reads the directory again; the selection stays when its name is still listed.
+  void Refresh();
+
+  const std::string& pattern() const { return pattern_; }
+  const std::vector<std::string>& names() const { return names_; }
+  /// Why the directory could not be read at the last reading, naming it; empty when it
+  /// could. The list is then empty.
+  const std::string& listing_error() const { return listing_error_; }
+
+  /// The selected entry, a bare name without directory; empty when none is selected.
+  const std::string& file_name() const { return file_name_; }
+  /// The user's click on an entry: selects it and raises Click.
+  void Click(std::string name);
+
+  void OnClick(EventHandler handler) { on_click_ = std::move(handler); }
+
+ private:
+  void Read();
+
+  std::filesystem::path path_;
+  std::string pattern_ = "*.MEM";
+  std::vector<std::string> names_;
+  std::string listing_error_;
+  std::string file_name_;
+  EventHandler on_click_;
+};
+
+}  // namespace memmerge::ui

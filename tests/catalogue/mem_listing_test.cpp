@@ -1,0 +1,93 @@
+#include "catalogue/mem_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace memmerge {
+namespace {
+
+TEST(MemListing, NamesWithTheMemExtensionInAnyCase) {
+  struct Case {
+    const char* name;
+    bool mem;
+  };
+  const Case cases[] = {
+      {"A0001.MEM", true}, {"a0001.mem", true},  {"b.Mem", true},        {"x.y.mem", true},
+      {"a.txt", false},    {"a.mem.bak", false}, {"a.memo", false},      {"mem", false},
+      {"amem", false},     {".mem", false},      {".hidden.mem", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsMemFileName(c.name), c.mem);
+  }
+}
+
+TEST(MemListing, JoinsWithOneSeparator) {
+  struct Case {
+    const char* directory;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data/master", "/data/master/A.MEM"},
+      {"/data/master/", "/data/master/A.MEM"},  // ends in the separator already
+      {"/", "/A.MEM"},                          // a root
+      {"", "A.MEM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.directory);
+    EXPECT_EQ(PathInDirectory(c.directory, "A.MEM").string(), c.expected);
+  }
+}
+
+TEST(MemListing, ListsRegularMemFilesInFileSystemOrder) {
+  testing::TempDir dir;
+  for (const char* name : {"a.mem", "B.MEM", "c.Mem", "notes.txt", ".hidden.mem", "d.mem.bak"}) {
+    testing::WriteBytes(dir / name, {1, 2, 3});
+  }
+  std::filesystem::create_directory(dir / "x.mem");
+  std::filesystem::create_symlink(dir / "a.mem", dir / "link.mem");         // names a regular file
+  std::filesystem::create_symlink(dir / "gone.mem", dir / "dangling.mem");  // names nothing
+
+  const auto names = ListMemFiles(dir.path());
+  ASSERT_TRUE(names) << names.error().message;
+
+  std::vector<std::string> in_file_system_order;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "a.mem" || name == "B.MEM" || name == "c.Mem" || name == "link.mem") {
+      in_file_system_order.push_back(name);
+    }
+  }
+  EXPECT_EQ(*names, in_file_system_order);
+  EXPECT_EQ(names->size(), 4u);
+}
+
+TEST(MemListing, DirectoryThatCannotBeListedIsAnError) {
+  testing::TempDir dir;
+  testing::WriteBytes(dir / "file.mem", {});
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing", dir / "missing", "No such file or directory"},
+      {"a file", dir / "file.mem", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto names = ListMemFiles(c.path);
+    ASSERT_FALSE(names);
+    EXPECT_EQ(names.error().kind, ErrorKind::CannotOpen);
+    EXPECT_EQ(names.error().message, c.path.string() + ": cannot list directory: " + c.reason);
+  }
+}
+
+}  // namespace
+}  // namespace memmerge

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli_test_support.h"
+#include "memfile/mem_writer.h"
+#include "support/temp_dir.h"
+
+namespace memmerge::cli {
+namespace {
+
+using testing::RunMemmerge;
+
+TEST(InfoCommand, JsonShowsThePanelTextsOfEachModel) {
+  struct Case {
+    const char* model;
+    std::string time_per_div;
+    std::string total_samples;
+    std::string samples_per_div;  // as shown; F10 is "250" in every file
+    std::string total_shown;
+    std::string rate_khz;
+    std::string record_time_ms;
+    int layout_code;
+  };
+  const Case cases[] = {
+      {"8807", "500us", "2500", "250", "2500", "500", "4.998", 41},
+      {"8835", "1ms", "12345678", "250", "1.234568E+07", "250", "49382.716", 41},
+      {"8841", "2.5ms", "1000", "250", "1000", "100", "9.99", 41},
+      {"MR8880", "5min", "2500", "100", "2500", "0.0003", "8330000", 80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    memmerge::testing::TempDir dir;
+    RecordingSpec spec;
+    spec.model = c.model;
+    spec.time_per_div = c.time_per_div;
+    spec.total_samples = c.total_samples;  // the file holds no data section at all
+    spec.samples_per_div = "250";
+    spec.channels = {{.slot = 0, .range = "500mV"}, {.slot = 2, .number = "3 ", .range = "5V"}};
+    ASSERT_TRUE(WriteRecording(dir / "A.MEM", spec));
+
+    const auto run = RunMemmerge({"info", "--json", (dir / "A.MEM").string()});
+    EXPECT_EQ(run.status, kExitOk);
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json expected = {
+        {"model", c.model},
+        {"start_date", "12/10/06(土)"},
+        {"start_time", "10:00:00"},
+        {"time_per_div", c.time_per_div},
+        {"record_length_div", "25"},
+        {"samples_per_div", c.samples_per_div},
+        {"counts_per_div", "1600"},
+        {"total_samples", c.total_shown},
+        {"sampling_rate_khz", c.rate_khz},
+        {"pretrigger_percent", "10"},
+        {"record_time_ms", c.record_time_ms},
+        {"header_block_count", 18},
+        {"layout_code", c.layout_code},
+        {"channels", {{{"label", "ch1"}, {"range", "500mV"}}, {{"label", "ch3"}, {"range", "5V"}}}},
+    };
+    EXPECT_EQ(nlohmann::json::parse(run.out), expected);
+  }
+}
+
+TEST(InfoCommand, PlainFormShowsOneLinePerValueWithThePanelsCaptions) {
+  memmerge::testing::TempDir dir;
+  RecordingSpec spec;
+  spec.total_samples = "2500";
+  ASSERT_TRUE(WriteRecording(dir / "A.MEM", spec));
+  const auto run = RunMemmerge({"info", (dir / "A.MEM").string()});
+  EXPECT_EQ(run.status, kExitOk);
+  EXPECT_EQ(run.out,
+            "測定器形式: 8835\n"
+            "測定年月日: 12/10/06(土)\n"
+            "測定開始時間: 10:00:00\n"
+            "時間軸(/DIV): 1ms\n"
+            "記録長  DIV: 25\n"
+            "ﾃﾞｰﾀ数 (/DIV) 時間: 100\n"
+            "ﾃﾞｰﾀ数 (/DIV) 電圧: 1600\n"
+            "全ｻﾝﾌﾟﾙ数: 2500 回\n"
+            "ｻﾝﾌﾟﾘﾝｸﾞ周期: 100 kHz\n"
+            "ﾌﾟﾘﾄﾘｶﾞ: 10 ％\n"
+            "記録時間: 24.99 ms\n"
+            "入力レンジ(/DIV)\n"
+            "  ch1: 500mV\n"
+            "  ch2: 500mV\n");
+}
+
+TEST(InfoCommand, RangeBytesThatAreNoUtf8AreReplacedInJson) {
+  memmerge::testing::TempDir dir;
+  RecordingSpec spec;
+  spec.channels = {{.slot = 0, .range = "5\xB5V"}};  // a Latin-1 micro sign
+  ASSERT_TRUE(WriteRecording(dir / "A.MEM", spec));
+  const auto run = RunMemmerge({"info", "--json", (dir / "A.MEM").string()});
+  EXPECT_EQ(run.status, kExitOk);
+  EXPECT_EQ(nlohmann::json::parse(run.out)["channels"][0]["range"], "5\xEF\xBF\xBDV");  // U+FFFD
+}
+
+TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
+  memmerge::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "D.MEM");
+  memmerge::testing::WriteBytes(dir / "garbage.mem", {'h', 'e', 'l', 'l', 'o'});
+  RecordingSpec unusable;
+  unusable.time_per_div = "0ms";
+  ASSERT_TRUE(WriteRecording(dir / "U.MEM", unusable));
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing", "MISSING.MEM", "cannot open: No such file or directory"},
+      {"directory", "D.MEM", "cannot open: is a directory"},
+      {"garbage", "garbage.mem", "not a recognised recording: signature \"he\" is not \"HW\""},
+      {"unusable", "U.MEM", "unusable recording: time per division \"0ms\" has no number"},
+  };
+  for (const auto& c : cases) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (json ? " --json" : ""));
+      std::vector<std::string> args = {"info", (dir / c.file).string()};
+      if (json) args.insert(args.begin() + 1, "--json");
+      const auto run = RunMemmerge(args);
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "memmerge: " + (dir / c.file).string() + ": " + c.reason + "\n");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "MISSING.MEM"));
+}
+
+TEST(InfoCommand, WrongCommandLinesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"info"},
+      {"info", "--json"},
+      {"info", "A.MEM", "B.MEM"},
+      {"info", "--bogus", "A.MEM"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const auto run = RunMemmerge(args);
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_NE(run.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace memmerge::cli

@@ -1,0 +1,133 @@
+#include "ui/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "ui/file_system_lists.h"
+
+namespace memmerge::ui {
+namespace {
+
+TEST(Controls, LabelRaisesChangeOnEverySettingButRepaintsOnlyOnChange) {
+  Label label("InFileName", 0);
+  int repaints = 0, changes = 0;
+  label.Observe([&] { ++repaints; });
+  label.OnChange([&] { ++changes; });
+  label.SetCaption("A.MEM");
+  label.SetCaption("A.MEM");  // the same name again: read again, nothing to repaint
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(repaints, 1);
+  label.SetEnabled(true);  // unchanged
+  label.SetVisible(false);
+  label.SetVisible(false);
+  EXPECT_EQ(repaints, 2);
+  EXPECT_EQ(changes, 2);  // enabled and visible raise no Change
+}
+
+TEST(Controls, TextBoxRaisesChangeOnlyWhenItsTextChanges) {
+  TextBox box("Text4", std::nullopt, "5");
+  int changes = 0;
+  box.OnChange([&] { ++changes; });
+  box.SetText("5");
+  box.SetText("10");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(box.text(), "10");
+}
+
+TEST(Controls, DisabledButtonDoesNotClick) {
+  CommandButton button("Command4", std::nullopt, "データ変換開始");
+  int clicks = 0;
+  button.OnClick([&] { ++clicks; });
+  button.Click();
+  button.SetEnabled(false);
+  button.Click();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Controls, CheckBoxHoldsZeroOrOne) {
+  CheckBox box("Check2", 3);
+  box.SetValue(1);
+  EXPECT_EQ(box.value(), 1);
+  box.SetValue(0);
+  EXPECT_EQ(box.value(), 0);
+  box.SetValue(7);
+  EXPECT_EQ(box.value(), 1);
+}
+
+TEST(Controls, WatchersMayLeaveWhileBeingTold) {
+  Label label("Label41", 0);
+  std::vector<std::string> seen;
+  Observable::Token first = 0;
+  first = label.Observe([&] {
+    seen.push_back("first");
+    label.Unobserve(first);
+  });
+  label.Observe([&] { seen.push_back("second"); });
+  label.SetCaption("日時データロード中");
+  label.SetCaption("日時データソート中");
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "second", "second"}));
+}
+
+TEST(Controls, SameDirectoryPathIgnoresTrailingSeparatorsAndDotSteps) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"/data/master", "/data/master", true},
+      {"/data/master", "/data/master/", true},
+      {"/data/./master", "/data/master", true},
+      {"/data/x/../master", "/data/master", true},
+      {"/", "/", true},
+      {"/data/master", "/data/slave", false},
+      {"/data/master", "/data/Master", false},
+      {"/", "/data", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(SameDirectoryPath(c.a, c.b), c.same);
+  }
+}
+
+TEST(Controls, FileListListsMemFilesAndKeepsOrClearsTheSelection) {
+  memmerge::testing::TempDir dir;
+  std::filesystem::create_directory(dir / "other");
+  for (const char* name : {"A.MEM", "b.mem", "notes.txt"}) memmerge::testing::WriteBytes(dir / name, {1});
+  FileList list("File1", 0, dir.path());
+  EXPECT_EQ(list.pattern(), "*.MEM");
+  EXPECT_EQ(list.names().size(), 2u);
+
+  int clicks = 0, repaints = 0;
+  list.OnClick([&] { ++clicks; });
+  list.Observe([&] { ++repaints; });
+  list.Click("A.MEM");
+  EXPECT_EQ(list.file_name(), "A.MEM");
+  EXPECT_EQ(clicks, 1);
+
+  memmerge::testing::WriteBytes(dir / "C.MEM", {1});
+  list.Refresh();  // A.MEM is still listed
+  EXPECT_EQ(list.names().size(), 3u);
+  EXPECT_EQ(list.file_name(), "A.MEM");
+  std::filesystem::remove(dir / "A.MEM");
+  list.Refresh();
+  EXPECT_EQ(list.file_name(), "");
+
+  list.Click("b.mem");
+  list.SetPath(dir / "other");  // another directory: nothing selected, no click
+  EXPECT_EQ(list.file_name(), "");
+  EXPECT_TRUE(list.names().empty());
+  EXPECT_EQ(clicks, 2);
+  EXPECT_GE(repaints, 4);
+
+  list.SetPath(dir / "missing");
+  EXPECT_TRUE(list.names().empty());
+  EXPECT_EQ(list.listing_error(), (dir / "missing").string() + ": cannot list directory: No such file or directory");
+}
+
+}  // namespace
+}  // namespace memmerge::ui
