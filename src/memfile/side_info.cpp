@@ -30,11 +30,6 @@ float TimeUnitFactor(std::string_view text) {
   return 1.0f;
 }
 
-bool HasRecordingSignatureAndModel(std::span<const std::uint8_t> block0) {
-  const auto model = ModelText(HeaderField(block0, 2));
-  return HeaderField(block0, 0).substr(0, 2) == "HW" && model && IsSupportedModel(*model);
-}
-
 }  // namespace
 
 SideRead ComputeSideInfo(std::span<const std::uint8_t> header_blocks, const std::string& name) {
@@ -44,12 +39,6 @@ SideRead ComputeSideInfo(std::span<const std::uint8_t> header_blocks, const std:
 
   const HeaderIdentity identity = IdentifyHeader(block0);
   if (!identity.recognised) {
-    // Signature and model are what make a recording; a start date or block count that
-    // cannot be used is a later step failing, which must leave the side as it was.
-    if (HasRecordingSignatureAndModel(block0)) {
-      return Failed(SideReadOutcome::Unusable, identity.HeaderBlockCount,
-                    name + ": unusable recording: " + identity.reason);
-    }
     return Failed(SideReadOutcome::NotRecognised, identity.HeaderBlockCount,
                   name + ": not a recognised recording: " + identity.reason);
   }
@@ -126,7 +115,8 @@ SideRead ComputeSideInfo(std::span<const std::uint8_t> header_blocks, const std:
   const double rate_10ths =
       std::floor(*samples_per_div * (1.0 / tdiv_number) * static_cast<double>(unit_factor) * 10.0 + 0.5);
   info.SamplingRateKHz = NumberText(rate_10ths / 10000.0);
-  info.SamplingRateHz = static_cast<float>(*samples_per_div * (1.0 / tdiv_number) * static_cast<double>(unit_factor));
+  info.SamplingRateHz =
+      static_cast<float>(*samples_per_div * (1.0 / tdiv_number) * static_cast<double>(unit_factor));
   if (!std::isfinite(rate_10ths) || !std::isfinite(info.SamplingRateHz)) {
     return unusable("sampling rate of " + info.SamplesPerDiv + " samples per \"" +
                     ShownTimePerDiv(info.TimePerDivText) + "\" is out of range");

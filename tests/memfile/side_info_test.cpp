@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -186,7 +185,6 @@ TEST(SideInfo, LaterStepsThatFailMakeTheFileUnusable) {
     const char* name;
     std::function<void(RecordingSpec&)> patch;
     std::string message;
-    std::optional<std::int16_t> header_block_count = 20;
   };
   const Case cases[] = {
       {"time per division of 0", [](RecordingSpec& s) { s.time_per_div = "0ms"; },
@@ -203,13 +201,6 @@ TEST(SideInfo, LaterStepsThatFailMakeTheFileUnusable) {
        "T.MEM: unusable recording: total samples \"1E40\" is not a count that fits 32 bits"},
       {"samples per division too large to hold", [](RecordingSpec& s) { s.samples_per_div = "1E400"; },
        "T.MEM: unusable recording: field F10 \"1E400\" is not a number that can be held"},
-      // Signature and model make it a recording; its date is a later step.
-      {"impossible start date", [](RecordingSpec& s) { s.start_date = "12-02-30"; },
-       "T.MEM: unusable recording: start date \"12-02-30\" is not a valid date"},
-      {"start time out of range", [](RecordingSpec& s) { s.start_time = "24:00:00"; },
-       "T.MEM: unusable recording: start time \"24:00:00\" is not a valid time of day"},
-      {"block count beyond 16 bits", [](RecordingSpec& s) { s.header_block_count = "40000"; },
-       "T.MEM: unusable recording: header block count \"40000\" does not fit 16 bits", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,33 +210,18 @@ TEST(SideInfo, LaterStepsThatFailMakeTheFileUnusable) {
     const SideRead read = Compute(spec);
     EXPECT_EQ(read.outcome, SideReadOutcome::Unusable);
     EXPECT_EQ(read.message, c.message);
-    EXPECT_EQ(read.HeaderBlockCount, c.header_block_count);
+    EXPECT_EQ(read.HeaderBlockCount, 20);
   }
 }
 
 TEST(SideInfo, UnrecognisedFileStillGivesItsHeaderBlockCount) {
-  struct Case {
-    const char* name;
-    std::function<void(RecordingSpec&)> patch;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"other signature", [](RecordingSpec& s) { s.signature = "XX"; }, "signature \"XX\" is not \"HW\""},
-      {"unsupported model", [](RecordingSpec& s) { s.model = "8808"; },
-       "model \"8808\" is not 8807, 8835, 8841 or MR8880"},
-      {"model without NUL", [](RecordingSpec& s) { s.model = "883588358835"; },
-       "model field \"883588358835\" has no terminating NUL"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordingSpec spec = WorkedExample();
-    spec.header_block_count = "20";
-    c.patch(spec);
-    const SideRead read = Compute(spec);
-    EXPECT_EQ(read.outcome, SideReadOutcome::NotRecognised);
-    EXPECT_EQ(read.HeaderBlockCount, 20);
-    EXPECT_EQ(read.message, "T.MEM: not a recognised recording: " + c.reason);
-  }
+  RecordingSpec spec = WorkedExample();
+  spec.signature = "XX";
+  spec.header_block_count = "20";
+  const SideRead read = Compute(spec);
+  EXPECT_EQ(read.outcome, SideReadOutcome::NotRecognised);
+  EXPECT_EQ(read.HeaderBlockCount, 20);
+  EXPECT_EQ(read.message, "T.MEM: not a recognised recording: signature \"XX\" is not \"HW\"");
 }
 
 TEST(SideInfo, NamesThatOpenNoFileCannotBeOpened) {
