@@ -24,4 +24,10 @@ void AddInfoCommand(CLI::App& app, CommandContext& context);
 /// `memmerge catalogue DIR`: a directory's MEM files by start time (catalogue_command.cpp).
 void AddCatalogueCommand(CLI::App& app, CommandContext& context);
 
+/// memmerge merge --master DIR --slave DIR [...]: one run of the start button.
+void AddMergeCommand(CLI::App& app, CommandContext& context);
+
+/// memmerge demo DIR: writes recordings to try the tool on.
+void AddDemoCommand(CLI::App& app, CommandContext& context);
+
 }  // namespace memmerge::cli

@@ -23,6 +23,11 @@ class Control : public Observable {
   /// "Label15(5)" for an array element, "Command4" for a single control.
   std::string display_name() const;
 
+  /// A disabled control takes no action of the user: a view greys it out and forwards
+  /// nothing, and the model ignores clicks on it.
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
  protected:
   Control(ControlKind kind, std::string name, std::optional<int> index);
 
@@ -30,6 +35,7 @@ class Control : public Observable {
   ControlKind kind_;
   std::string name_;
   std::optional<int> index_;
+  bool enabled_ = true;
 };
 
 }  // namespace memmerge::ui

@@ -15,12 +15,6 @@ void Label::SetCaption(std::string caption) {
   if (on_change_) on_change_();
 }
 
-void Label::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  NotifyObservers();
-}
-
 void Label::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
@@ -50,14 +44,8 @@ void CheckBox::SetValue(int value) {
 CommandButton::CommandButton(std::string name, std::optional<int> index, std::string caption)
     : Control(ControlKind::CommandButton, std::move(name), index), caption_(std::move(caption)) {}
 
-void CommandButton::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  NotifyObservers();
-}
-
 void CommandButton::Click() {
-  if (enabled_ && on_click_) on_click_();
+  if (enabled() && on_click_) on_click_();
 }
 
 Frame::Frame(std::string name, std::optional<int> index, std::string caption)

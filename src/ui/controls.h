@@ -23,8 +23,6 @@ class Label final : public Control {
   /// of the same file name must read the file again.
   void SetCaption(std::string caption);
 
-  bool enabled() const { return enabled_; }
-  void SetEnabled(bool enabled);
   bool visible() const { return visible_; }
   void SetVisible(bool visible);
 
@@ -32,7 +30,6 @@ class Label final : public Control {
 
  private:
   std::string caption_;
-  bool enabled_ = true;
   bool visible_ = true;
   EventHandler on_change_;
 };
@@ -74,8 +71,6 @@ class CommandButton final : public Control {
   CommandButton(std::string name, std::optional<int> index, std::string caption);
 
   const std::string& caption() const { return caption_; }
-  bool enabled() const { return enabled_; }
-  void SetEnabled(bool enabled);
 
   /// The user's click: raises Click, unless the button is disabled.
   void Click();
@@ -83,7 +78,6 @@ class CommandButton final : public Control {
 
  private:
   std::string caption_;
-  bool enabled_ = true;
   EventHandler on_click_;
 };
 

@@ -74,6 +74,7 @@ void FileList::Refresh() {
 }
 
 void FileList::Click(std::string name) {
+  if (!enabled()) return;
   if (name != file_name_) {
     file_name_ = std::move(name);
     NotifyObservers();

@@ -1,5 +1,7 @@
 #include "ui/form01.h"
 
+#include "merge/output_path.h"
+
 #include <memory>
 #include <system_error>
 
@@ -61,7 +63,7 @@ Form01::Form01(const std::filesystem::path& start_directory)
       label14_(Labels("Label14", kSides * kChannelRows)),
       check2_(kSides * kChannelRows, [](int index) { return std::make_unique<CheckBox>("Check2", index); }),
       label37_(Labels("Label37", kSides, [](int) { return "読み込み中データ"; })),
-      text1_("Text1", std::nullopt, "c:\\temp\\Σ"),
+      text1_("Text1", std::nullopt, DefaultOutputPrefix()),
       text4_("Text4", std::nullopt, "5"),
       check1_("Check1", std::nullopt, "合成後、元ののファイルを削除"),
       command4_("Command4", std::nullopt, "データ変換開始"),

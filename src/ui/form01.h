@@ -11,6 +11,7 @@
 #include "catalogue/catalogue_build.h"
 #include "catalogue/recording_catalogue.h"
 #include "memfile/side_info.h"
+#include "merge/merge_run.h"
 #include "ui/control.h"
 #include "ui/control_array.h"
 #include "ui/controls.h"
@@ -188,6 +189,20 @@ class Form01 : public Observable {
   bool merge_running() const { return merge_running_; }
   void SetMergeRunning(bool running) { merge_running_ = running; }
 
+  /// What the front end lends a merge run: the processing of pending window events
+  /// after each master file, an immediate repaint once a pair is selected, and word of
+  /// each pair and deletion (the command line prints them). Each may be left empty.
+  struct MergeRunHooks {
+    std::function<void()> process_pending_events;
+    std::function<void()> repaint;
+    std::function<void(const PairReport&)> pair_finished;
+    std::function<void(const std::filesystem::path&)> source_deleted;
+    std::function<void(const std::filesystem::path&, const std::string&)> deletion_failed;
+  };
+  void SetMergeRunHooks(MergeRunHooks hooks) { merge_hooks_ = std::move(hooks); }
+  /// The counts of the last merge run; all 0 before the first.
+  const RunSummary& last_run_summary() const { return last_run_summary_; }
+
  private:
   struct Side {
     SideInfo info;
@@ -208,11 +223,16 @@ class Form01 : public Observable {
   void ClearSide(int s);
   void EnableStartAfterSelection(int s);
 
+  // The merge run.
+  void SetNavigationEnabled(bool enabled);
+
   std::string caption_ = "メモリーハイコーダ波形データの合成(2012/10/06)";
   int mouse_pointer_ = kDefaultPointer;
   bool end_requested_ = false;
   std::function<void()> end_handler_;
   bool merge_running_ = false;
+  MergeRunHooks merge_hooks_;
+  RunSummary last_run_summary_;
   std::array<Side, kSides> sides_;
 
   ControlArray<Frame> frame13_;

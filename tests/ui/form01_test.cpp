@@ -9,6 +9,7 @@
 
 #include "form_test_support.h"
 #include "memfile/number_text.h"
+#include "merge/output_path.h"
 #include "support/temp_dir.h"
 
 namespace memmerge::ui {
@@ -75,7 +76,7 @@ TEST(Form01, StartsWithTheInitialContents) {
     SCOPED_TRACE(index);
     EXPECT_EQ(form.Check2(index).value(), 0);
   }
-  EXPECT_EQ(form.Text1().text(), "c:\\temp\\Σ");
+  EXPECT_EQ(form.Text1().text(), DefaultOutputPrefix());
   EXPECT_EQ(form.Text4().text(), "5");
   EXPECT_EQ(form.Check1().value(), 0);
   EXPECT_EQ(form.Check1().caption(), "合成後、元ののファイルを削除");

@@ -1,0 +1,29 @@
+// memmerge demo: recordings to try the tool on at once.
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/demo_recordings.h"
+
+namespace memmerge::cli {
+
+void AddDemoCommand(CLI::App& app, CommandContext& context) {
+  auto directory = std::make_shared<std::string>();
+  CLI::App* command = app.add_subcommand("demo", "Write a small set of recordings to try memmerge on");
+  command->footer("Writes DIR/master and DIR/slave, then try: memmerge merge --master DIR/master --slave DIR/slave");
+  command->add_option("DIR", *directory, "Directory to write into (created when missing)")->required();
+  command->callback([directory, &context] {
+    const auto written = WriteDemoRecordings(*directory);
+    if (!written) {
+      context.err << "memmerge: " << written.error().message << "\n";
+      context.exit_code = kExitFailure;
+      return;
+    }
+    for (const std::string& file : *written) context.out << "wrote " << file << "\n";
+    context.out << "try: memmerge merge --master " << *directory << "/master --slave " << *directory << "/slave\n";
+  });
+}
+
+}  // namespace memmerge::cli

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/demo_recordings.h"
+#include "cli_test_support.h"
+#include "memfile/mem_writer.h"
+#include "support/temp_dir.h"
+#include "ui/form01.h"
+
+namespace memmerge::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using memmerge::testing::ReadBytes;
+using memmerge::testing::TempDir;
+
+// The demo set: three pairs (aligned, other rate, MR8880 master with other pre-trigger)
+// and one master without partner.
+struct DemoSet {
+  TempDir dir;
+  DemoSet() {
+    EXPECT_TRUE(WriteDemoRecordings(dir.path()));
+    fs::create_directory(dir / "cli");
+    fs::create_directory(dir / "window");
+  }
+  std::string master() const { return (dir / "master").string(); }
+  std::string slave() const { return (dir / "slave").string(); }
+};
+
+TEST(MergeCommand, MergesTheDemoSet) {
+  DemoSet demo;
+  const std::string prefix = (demo.dir / "cli").string() + "/Σ";
+  const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix", prefix});
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "merged  WAVE0001.MEM + WAVE0001.MEM -> " + prefix + "WAVE0001.MEM (aligned)\n"
+                     "merged  WAVE0002.MEM + WAVE0002.MEM -> " + prefix + "WAVE0002.MEM (resampled)\n"
+                     "merged  WAVE0003.MEM + WAVE0003.MEM -> " + prefix + "WAVE0003.MEM (resampled)\n"
+                     "pairs merged: 3, master files without partner: 1, pairs failed: 0\n");
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  EXPECT_FALSE(fs::exists(prefix + "WAVE0004.MEM"));
+  // The merged file is itself a recording: the master's with the slave's channels added.
+  const auto info = RunMemmerge({"info", "--json", prefix + "WAVE0003.MEM"});
+  EXPECT_EQ(info.status, kExitOk) << info.err;
+  EXPECT_NE(info.out.find("\"model\": \"MR8880\""), std::string::npos);
+  EXPECT_NE(info.out.find("\"label\": \"ch5\""), std::string::npos);
+}
+
+// The command line and the window's start button run the same logic: same bytes.
+TEST(MergeCommand, WritesTheSameBytesAsTheWindow) {
+  DemoSet demo;
+  const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
+                               (demo.dir / "cli").string() + "/", "--invert-master", "1", "--invert-slave", "2,1",
+                               "--tolerance", "2"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+
+  ui::Form01 form(demo.dir.path());
+  form.Dir1(0).SetPath(demo.master());
+  form.Dir1(1).SetPath(demo.slave());
+  form.Text1().SetText((demo.dir / "window").string() + "/");
+  form.Text4().SetText("2");
+  form.Check2(0).SetValue(1);
+  form.Check2(16 + 1).SetValue(1);
+  form.Check2(16 + 0).SetValue(1);
+  form.Command4().Click();
+
+  std::size_t compared = 0;
+  for (const auto& entry : fs::directory_iterator(demo.dir / "cli")) {
+    const auto name = entry.path().filename();
+    EXPECT_EQ(ReadBytes(entry.path()), ReadBytes(demo.dir / "window" / name)) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 3u);
+  EXPECT_EQ(form.last_run_summary().merged, 3);
+}
+
+TEST(MergeCommand, DeletesMergedSourcesWhenAsked) {
+  DemoSet demo;
+  const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
+                               (demo.dir / "cli").string() + "/", "--delete-sources"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  std::vector<std::string> left;
+  for (const char* side : {"master", "slave"}) {
+    for (const auto& entry : fs::directory_iterator(demo.dir / side)) {
+      left.push_back(std::string(side) + "/" + entry.path().filename().string());
+    }
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"master/WAVE0004.MEM"});
+  EXPECT_NE(run.out.find("deleted " + demo.master() + "/WAVE0001.MEM\n"), std::string::npos);
+}
+
+TEST(MergeCommand, FailedPairGivesExitStatusOne) {
+  DemoSet demo;
+  RecordingSpec bad;
+  bad.start_time = "10:00:00";
+  bad.counts_per_div = "0";
+  bad.samples = 3;
+  ASSERT_TRUE(WriteRecording(demo.dir / "slave" / "WAVE0001.MEM", bad));
+  const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
+                               (demo.dir / "cli").string() + "/"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.out.find("failed  WAVE0001.MEM + WAVE0001.MEM: " + demo.slave() +
+                         "/WAVE0001.MEM: counts per division is 0, so ranges cannot be rescaled\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("pairs merged: 2, master files without partner: 1, pairs failed: 1"), std::string::npos);
+  EXPECT_FALSE(fs::exists(demo.dir / "cli" / "WAVE0001.MEM"));
+}
+
+TEST(MergeCommand, NothingToPairIsNoFailure) {
+  TempDir dir;
+  fs::create_directory(dir / "m");
+  fs::create_directory(dir / "s");
+  const auto run = RunMemmerge({"merge", "--master", (dir / "m").string(), "--slave", (dir / "s").string()});
+  EXPECT_EQ(run.status, kExitOk);
+  EXPECT_EQ(run.out, "pairs merged: 0, master files without partner: 0, pairs failed: 0\n");
+}
+
+TEST(MergeCommand, UsageErrors) {
+  DemoSet demo;
+  const std::vector<std::vector<std::string>> cases = {
+      {"merge", "--slave", demo.slave()},
+      {"merge", "--master", (demo.dir / "missing").string(), "--slave", demo.slave()},
+      {"merge", "--master", demo.master(), "--slave", demo.slave(), "--invert-master", "0"},
+      {"merge", "--master", demo.master(), "--slave", demo.slave(), "--invert-slave", "17"},
+      {"merge", "--master", demo.master(), "--slave", demo.slave(), "--invert-slave", "1,x"},
+      {"merge", "--master", demo.master(), "--slave", demo.slave(), "--bogus"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.back());
+    const auto run = RunMemmerge(args);
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_FALSE(run.err.empty());
+    EXPECT_TRUE(fs::is_empty(demo.dir / "cli"));
+  }
+}
+
+TEST(DemoCommand, WritesBothSidesAndSaysWhatToTry) {
+  TempDir dir;
+  const auto run = RunMemmerge({"demo", (dir / "demo").string()});
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_TRUE(fs::exists(dir / "demo" / "master" / "WAVE0004.MEM"));
+  EXPECT_TRUE(fs::exists(dir / "demo" / "slave" / "WAVE0003.MEM"));
+  EXPECT_NE(run.out.find("try: memmerge merge --master"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace memmerge::cli::testing
