@@ -13,10 +13,7 @@ std::uint64_t DataSectionBytes(std::int64_t channels, std::int64_t samples) {
 }
 
 WordTable::WordTable(std::int64_t channels, std::int64_t samples, bool zeroed)
-    : channels_(channels),
-      samples_(samples),
-      words_(zeroed ? std::make_unique<StoredWord[]>(static_cast<std::size_t>(channels * samples))
-                    : std::make_unique_for_overwrite<StoredWord[]>(static_cast<std::size_t>(channels * samples))) {}
+    : channels_(channels), samples_(samples), buffer_(static_cast<std::size_t>(channels * samples) * 2, zeroed) {}
 
 Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count,
                                   std::int64_t channels, std::int64_t samples) {

@@ -7,6 +7,7 @@
 
 #include "memfile/file_io.h"
 #include "memfile/output_file.h"
+#include "memfile/page_buffer.h"
 #include "memfile/result.h"
 #include "memfile/sample_word.h"
 
@@ -23,29 +24,28 @@ std::uint64_t DataSectionBytes(std::int64_t channels, std::int64_t samples);
 class WordTable {
  public:
   WordTable() = default;
-  /// Words are left as they are (uninitialised) unless zeroed is true.
+  /// Words are left as they are (uninitialised) unless zeroed is true. Throws
+  /// std::bad_alloc when the memory cannot be had.
   WordTable(std::int64_t channels, std::int64_t samples, bool zeroed);
 
   std::int64_t channels() const { return channels_; }
   std::int64_t samples() const { return samples_; }
   std::size_t word_count() const { return static_cast<std::size_t>(channels_ * samples_); }
 
-  StoredWord* words() { return words_.get(); }
-  const StoredWord* words() const { return words_.get(); }
-  StoredWord& at(std::int64_t sample, std::int64_t channel) { return words_[sample * channels_ + channel]; }
+  StoredWord* words() { return reinterpret_cast<StoredWord*>(buffer_.data()); }
+  const StoredWord* words() const { return reinterpret_cast<const StoredWord*>(buffer_.data()); }
+  StoredWord& at(std::int64_t sample, std::int64_t channel) { return words()[sample * channels_ + channel]; }
   const StoredWord& at(std::int64_t sample, std::int64_t channel) const {
-    return words_[sample * channels_ + channel];
+    return words()[sample * channels_ + channel];
   }
 
-  std::span<std::uint8_t> bytes() { return {reinterpret_cast<std::uint8_t*>(words_.get()), word_count() * 2}; }
-  std::span<const std::uint8_t> bytes() const {
-    return {reinterpret_cast<const std::uint8_t*>(words_.get()), word_count() * 2};
-  }
+  std::span<std::uint8_t> bytes() { return {buffer_.data(), word_count() * 2}; }
+  std::span<const std::uint8_t> bytes() const { return {buffer_.data(), word_count() * 2}; }
 
  private:
   std::int64_t channels_ = 0;
   std::int64_t samples_ = 0;
-  std::unique_ptr<StoredWord[]> words_;
+  PageBuffer buffer_;
 };
 
 static_assert(sizeof(StoredWord) == 2, "stored words are packed byte pairs");

@@ -1,0 +1,222 @@
+// One merge, or its floor, per process, so that time and peak memory belong to it alone.
+// The bench script runs these alternately and takes medians.
+//
+//   merge_bench generate CASE DIR   writes DIR/master.mem and DIR/slave.mem
+//   merge_bench merge DIR           merges them into DIR/out/merged.mem
+//   merge_bench floor DIR           reads both sources whole and writes a file of the
+//                                   merged size, flushed and renamed like a merge
+//   merge_bench info FILE           reads a file's recording information
+//
+// Each run prints one line of key=value figures.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "memfile/data_section.h"
+#include "memfile/file_io.h"
+#include "memfile/mem_writer.h"
+#include "memfile/output_file.h"
+#include "memfile/side_info.h"
+#include "merge/pair_merge.h"
+#include "merge/pair_values.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace memmerge;
+using Clock = std::chrono::steady_clock;
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Bytes this process has read through system calls so far.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+struct SideShape {
+  std::string model;
+  int channels;
+  std::int64_t samples;
+  std::string samples_per_div;
+  std::string record_length_div;
+  std::string pretrigger_percent;
+  int amplitude;
+};
+
+RecordingSpec Spec(const SideShape& shape, const std::string& start_time) {
+  RecordingSpec spec;
+  spec.model = shape.model;
+  spec.start_time = start_time;
+  spec.samples_per_div = shape.samples_per_div;
+  spec.record_length_div = shape.record_length_div;
+  spec.pretrigger_percent = shape.pretrigger_percent;
+  spec.channels.clear();
+  for (int c = 0; c < shape.channels; ++c) spec.channels.push_back({.slot = c});
+  spec.samples = shape.samples;
+  const int amplitude = shape.amplitude;
+  // A triangle and a square wave: cheap to generate, every bit of a word in play.
+  spec.value = [amplitude](std::int64_t k, int c) {
+    const auto period = 997 + 31 * c;
+    const auto p = static_cast<int>(k % period);
+    const int triangle = (p < period / 2 ? p : period - p) * 4 * amplitude / period - amplitude;
+    return c % 4 == 3 ? (p < period / 2 ? amplitude : -amplitude) : triangle;
+  };
+  return spec;
+}
+
+bool Generate(const std::string& name, const fs::path& dir) {
+  SideShape master, slave;
+  if (name == "aligned") {
+    master = {"8835", 16, 1'000'000, "100", "10000", "10", 6000};
+    slave = master;
+  } else if (name == "resampled") {
+    master = {"8835", 16, 1'000'000, "100", "10000", "10", 6000};
+    slave = {"8835", 16, 1'000'000, "50", "20000", "20", 6000};
+  } else if (name == "mixed") {
+    master = {"MR8880", 16, 1'000'000, "100", "10000", "10", 6000};
+    slave = {"8835", 16, 1'000'000, "50", "20000", "20", 1500};
+  } else if (name == "large") {
+    master = {"8835", 4, 8'000'000, "100", "80000", "10", 6000};
+    slave = {"8841", 4, 8'000'000, "100", "80000", "20", 6000};
+  } else {
+    std::cerr << "unknown case " << name << " (aligned, resampled, mixed, large)\n";
+    return false;
+  }
+  fs::create_directories(dir / "out");
+  for (const auto& [file, shape] : {std::pair{"master.mem", master}, std::pair{"slave.mem", slave}}) {
+    if (auto written = WriteRecording(dir / file, Spec(shape, "10:00:00")); !written) {
+      std::cerr << written.error().message << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Pair {
+  SideInfo master, slave;
+};
+
+bool ReadPair(const fs::path& dir, Pair& pair) {
+  const SideRead master = ReadSideInfo(dir / "master.mem");
+  const SideRead slave = ReadSideInfo(dir / "slave.mem");
+  if (master.outcome != SideReadOutcome::Read || slave.outcome != SideReadOutcome::Read) {
+    std::cerr << master.message << slave.message << "\n";
+    return false;
+  }
+  pair = {master.info, slave.info};
+  return true;
+}
+
+// The memory a pair may take by the merge's own accounting: both sources, the slave
+// value table and position map of a full record, and the merged table.
+double FormulaBytes(const Pair& pair) {
+  const double cs = pair.slave.AnalogChannelCount, ns = pair.slave.TotalSampleCount;
+  const double cm = pair.master.AnalogChannelCount, nm = pair.master.TotalSampleCount;
+  const double ls = *RecordSpanOf(pair.slave, "slave"), lm = *RecordSpanOf(pair.master, "master");
+  return 2 * (cs * ns + cs * (ls + 1) + cm * nm + (cm + cs) * nm) + 4 * (lm + 1);
+}
+
+void Report(double seconds, std::uint64_t bytes, const Pair* pair) {
+  std::printf("seconds=%.6f bytes=%llu peak_rss_kb=%ld", seconds, static_cast<unsigned long long>(bytes),
+              PeakRssKb());
+  if (pair) std::printf(" formula_kb=%.0f", FormulaBytes(*pair) / 1024.0);
+  std::printf("\n");
+}
+
+int Merge(const fs::path& dir) {
+  Pair pair;
+  if (!ReadPair(dir, pair)) return 1;
+  const auto start = Clock::now();
+  const auto merged =
+      MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, nullptr});
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (!merged) {
+    std::cerr << merged.error().message << "\n";
+    return 1;
+  }
+  Report(seconds, merged->output_bytes, &pair);
+  return 0;
+}
+
+// What no merge can beat: read both data sections whole, write as many bytes as the
+// merged file has, with the same durability (temporary name, flush, rename).
+int Floor(const fs::path& dir) {
+  Pair pair;
+  if (!ReadPair(dir, pair)) return 1;
+  const std::uint64_t header_bytes =
+      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave.AnalogChannelCount) * 512;
+  const auto start = Clock::now();
+  auto master = ReadOnlyFile::Open(dir / "master.mem");
+  auto slave = ReadOnlyFile::Open(dir / "slave.mem");
+  if (!master || !slave) return 1;
+  auto master_words = ReadDataSection(*master, pair.master.HeaderBlockCount, pair.master.AnalogChannelCount,
+                                      pair.master.TotalSampleCount);
+  auto slave_words = ReadDataSection(*slave, pair.slave.HeaderBlockCount, pair.slave.AnalogChannelCount,
+                                     pair.slave.TotalSampleCount);
+  if (!master_words || !slave_words) return 1;
+  // The sources' own bytes go out, padded to the merged size: real memory, as a merge
+  // writes, not pages never touched.
+  const std::uint64_t data_bytes = DataSectionBytes(pair.master.AnalogChannelCount + pair.slave.AnalogChannelCount,
+                                                    pair.master.TotalSampleCount);
+  std::vector<std::uint8_t> header(header_bytes, 0);
+  auto output = StagedOutputFile::Create(dir / "out" / "floor.mem");
+  if (!output || !output->Write(header)) return 1;
+  std::uint64_t left = data_bytes;
+  for (const WordTable* table : {&*master_words, &*slave_words}) {
+    const auto bytes = table->bytes().first(std::min<std::uint64_t>(left, table->bytes().size()));
+    if (!output->Write(bytes)) return 1;
+    left -= bytes.size();
+  }
+  if (left > 0 && !output->Write(std::vector<std::uint8_t>(left, 0))) return 1;
+  if (!output->Commit()) return 1;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Report(seconds, header_bytes + data_bytes, &pair);
+  return 0;
+}
+
+int Info(const fs::path& file) {
+  const long long before = BytesRead();
+  const auto start = Clock::now();
+  const SideRead read = ReadSideInfo(file);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (read.outcome != SideReadOutcome::Read) {
+    std::cerr << read.message << "\n";
+    return 1;
+  }
+  std::printf("seconds=%.6f bytes_read=%lld file_bytes=%llu peak_rss_kb=%ld\n", seconds, BytesRead() - before,
+              static_cast<unsigned long long>(fs::file_size(file)), PeakRssKb());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 3 && args[0] == "generate") return Generate(args[1], args[2]) ? 0 : 1;
+  if (args.size() == 2 && args[0] == "merge") return Merge(args[1]);
+  if (args.size() == 2 && args[0] == "floor") return Floor(args[1]);
+  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
+  std::cerr << "usage: merge_bench generate CASE DIR | merge DIR | floor DIR | info FILE\n";
+  return 2;
+}
