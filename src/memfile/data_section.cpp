@@ -15,19 +15,33 @@ std::uint64_t DataSectionBytes(std::int64_t channels, std::int64_t samples) {
 WordTable::WordTable(std::int64_t channels, std::int64_t samples, bool zeroed)
     : channels_(channels), samples_(samples), buffer_(static_cast<std::size_t>(channels * samples) * 2, zeroed) {}
 
+namespace {
+
+Status CheckSectionInFile(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
+                          std::int64_t samples) {
+  const std::uint64_t end = DataSectionOffset(header_block_count) + DataSectionBytes(channels, samples);
+  if (file.size() >= end) return {};
+  return MakeError(ErrorKind::TooShort, DisplayPath(file.path()) + ": data section of " + std::to_string(channels) +
+                                            " channels x " + std::to_string(samples) + " samples needs " +
+                                            std::to_string(end) + " bytes, the file has " +
+                                            std::to_string(file.size()));
+}
+
+}  // namespace
+
 Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count,
                                   std::int64_t channels, std::int64_t samples) {
-  const std::uint64_t offset = DataSectionOffset(header_block_count);
-  const std::uint64_t length = DataSectionBytes(channels, samples);
-  if (file.size() < offset + length) {
-    return MakeError(ErrorKind::TooShort, DisplayPath(file.path()) + ": data section of " +
-                                              std::to_string(channels) + " channels x " + std::to_string(samples) +
-                                              " samples needs " + std::to_string(offset + length) +
-                                              " bytes, the file has " + std::to_string(file.size()));
-  }
+  // Checked before the table is allocated, so that a header's counts alone never size it.
+  if (auto fits = CheckSectionInFile(file, header_block_count, channels, samples); !fits) return fits.error();
   WordTable table(channels, samples, false);
-  if (auto read = file.ReadExact(offset, table.bytes()); !read) return read.error();
+  if (auto read = file.ReadExact(DataSectionOffset(header_block_count), table.bytes()); !read) return read.error();
   return table;
+}
+
+Status ReadDataSectionInto(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
+                           std::int64_t samples, std::span<std::uint8_t> dest) {
+  if (auto fits = CheckSectionInFile(file, header_block_count, channels, samples); !fits) return fits.error();
+  return file.ReadExact(DataSectionOffset(header_block_count), dest.first(DataSectionBytes(channels, samples)));
 }
 
 Status WriteDataSection(StagedOutputFile& output, const WordTable& table) { return output.Write(table.bytes()); }

@@ -55,6 +55,10 @@ static_assert(sizeof(StoredWord) == 2, "stored words are packed byte pairs");
 Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count,
                                   std::int64_t channels, std::int64_t samples);
 
+/// The same read into memory the caller owns: dest must hold 2 x C x N bytes.
+Status ReadDataSectionInto(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
+                           std::int64_t samples, std::span<std::uint8_t> dest);
+
 /// Writes the whole table at the output's current position in one write.
 Status WriteDataSection(StagedOutputFile& output, const WordTable& table);
 

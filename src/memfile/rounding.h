@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace memmerge {
 
@@ -35,6 +38,37 @@ std::optional<Int> RoundHalfEvenTo(double x) {
   }
   if (r < std::numeric_limits<Int>::min() || r > std::numeric_limits<Int>::max()) return std::nullopt;
   return static_cast<Int>(r);
+}
+
+/// RoundHalfEven for values known to lie well inside 32 bits (|x| < 2^31), for the
+/// merge's per-sample loops: truncation and its remainder are exact there, so no library
+/// call is needed.
+inline int RoundHalfEvenInt(double x) {
+  const int truncated = static_cast<int>(x);
+  const double remainder = x - static_cast<double>(truncated);
+  const int odd = truncated & 1;
+  return truncated + ((remainder > 0.5) | ((remainder == 0.5) & odd)) -
+         ((remainder < -0.5) | ((remainder == -0.5) & odd));
+}
+
+/// Whether the processor's conversion to integers rounds to nearest with halves to even,
+/// its default mode; RoundHalfEvenHardware may only be used when it does.
+#if defined(__SSE2__)
+inline bool HardwareRoundsHalfToEven() { return (_mm_getcsr() & 0x6000) == 0; }
+/// RoundHalfEvenInt in one instruction.
+inline int RoundHalfEvenHardware(double x) { return _mm_cvtsd_si32(_mm_set_sd(x)); }
+#else
+inline bool HardwareRoundsHalfToEven() { return false; }
+inline int RoundHalfEvenHardware(double x) { return RoundHalfEvenInt(x); }
+#endif
+
+template <bool Hardware>
+inline int RoundHalfEvenTo32(double x) {
+  if constexpr (Hardware) {
+    return RoundHalfEvenHardware(x);
+  } else {
+    return RoundHalfEvenInt(x);
+  }
 }
 
 }  // namespace memmerge

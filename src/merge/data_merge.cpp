@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "memfile/number_text.h"
+#include "memfile/rounding.h"
 #include "memfile/sample_word.h"
 #include "merge/pair_values.h"
 #include "merge/slave_time_map.h"
@@ -64,17 +65,45 @@ Error FaultError(const Fault& fault, const ReadOnlyFile& file, std::int16_t targ
   return MakeError(ErrorKind::ValueLimit, std::move(message));
 }
 
-// Nearest integer with halves to the even neighbour, for values well inside 32 bits.
-// Truncation and its remainder are exact there, so no library call is needed.
-inline int RoundHalfEvenInt(double x) {
-  const int truncated = static_cast<int>(x);
-  const double remainder = x - static_cast<double>(truncated);
-  const int odd = truncated & 1;
-  return truncated + ((remainder > 0.5) | ((remainder == 0.5) & odd)) -
-         ((remainder < -0.5) | ((remainder == -0.5) & odd));
+inline bool Fits16(int v) { return v >= -32768 && v <= 32767; }
+
+// A 16-bit value times the scale factor, rounded half to even. The factor is 1, 4 or a
+// quarter: a 16-bit value is exact in single precision and its product with these is
+// exact in double, so integer arithmetic gives the very same results.
+enum class Scale { One, Four, Quarter, Other };
+
+Scale ScaleOf(float factor) {
+  if (factor == 1.0f) return Scale::One;
+  if (factor == 4.0f) return Scale::Four;
+  if (factor == 0.25f) return Scale::Quarter;
+  return Scale::Other;
 }
 
-inline bool Fits16(int v) { return v >= -32768 && v <= 32767; }
+template <Scale S>
+inline int Scaled(int value, double factor) {
+  if constexpr (S == Scale::One) {
+    return value;
+  } else if constexpr (S == Scale::Four) {
+    return value * 4;
+  } else if constexpr (S == Scale::Quarter) {
+    const int quotient = value >> 2;  // rounds toward minus infinity
+    const int remainder = value & 3;  // so that value = 4 x quotient + remainder
+    return quotient + (remainder == 3 || (remainder == 2 && (quotient & 1) != 0));
+  } else {
+    return RoundHalfEvenInt(static_cast<double>(static_cast<float>(value)) * factor);
+  }
+}
+
+template <class Body>
+auto WithScale(float factor, Body&& body) {
+  switch (ScaleOf(factor)) {
+    case Scale::One: return body.template operator()<Scale::One>();
+    case Scale::Four: return body.template operator()<Scale::Four>();
+    case Scale::Quarter: return body.template operator()<Scale::Quarter>();
+    case Scale::Other: break;
+  }
+  return body.template operator()<Scale::Other>();
+}
 
 template <int Layout>
 inline bool Decode(StoredWord word, int& value) {
@@ -119,16 +148,28 @@ std::vector<char> ReadInvertFlags(const InvertFlagReader& invert, std::int64_t c
 
 bool Any(const std::vector<char>& flags) { return std::find(flags.begin(), flags.end(), 1) != flags.end(); }
 
-// Columns 0..C_M-1: the master's words, copied as stored or negated where inverted.
-Status FillMasterColumns(const DataMergeInput& in, const WordTable& master, WordTable& merged) {
-  const std::int64_t cm = master.channels();
-  const std::vector<char> inverted = ReadInvertFlags(in.invert, cm, 0);
-  for (std::int64_t k = 0; k < master.samples(); ++k) {
-    std::memcpy(&merged.at(k, 0), &master.at(k, 0), static_cast<std::size_t>(cm) * sizeof(StoredWord));
+// Columns 0..C_M-1: the master's words as stored, or negated where inverted. The master's
+// data section is read straight into the end of the merged table and spread into its
+// columns from the front: merged row k ends no later than master row k + 1 begins, so no
+// master row is overwritten before it is moved.
+Status PlaceMasterColumns(const DataMergeInput& in, WordTable& merged) {
+  const std::int64_t cm = in.master_info.AnalogChannelCount;
+  const std::int64_t nm = merged.samples();
+  const std::int64_t width = merged.channels();
+  const std::span<std::uint8_t> bytes = merged.bytes();
+  const std::size_t master_bytes = DataSectionBytes(cm, nm);
+  const std::span<std::uint8_t> tail = bytes.subspan(bytes.size() - master_bytes);
+  if (auto read = ReadDataSectionInto(in.master, in.master_info.HeaderBlockCount, cm, nm, tail); !read) {
+    return read.error();
   }
+  for (std::int64_t k = 0; k < nm; ++k) {
+    std::memmove(bytes.data() + 2 * k * width, tail.data() + 2 * k * cm, static_cast<std::size_t>(2 * cm));
+  }
+
+  const std::vector<char> inverted = ReadInvertFlags(in.invert, cm, 0);
   if (!Any(inverted)) return {};
   const Fault fault = WithLayout(in.master_info.LayoutCode, [&]<int Layout>() {
-    for (std::int64_t k = 0; k < master.samples(); ++k) {
+    for (std::int64_t k = 0; k < nm; ++k) {
       StoredWord* target = &merged.at(k, 0);
       for (std::int64_t c = 0; c < cm; ++c) {
         if (!inverted[c]) continue;
@@ -147,7 +188,7 @@ Status FillMasterColumns(const DataMergeInput& in, const WordTable& master, Word
 // A slave word as a value in the master's scale: decoded, negated when inverted (before
 // the scaling), times the scale factor and rounded. Same-layout words never get here
 // unless inverted.
-template <int SlaveLayout, int MasterLayout>
+template <int SlaveLayout, int MasterLayout, Scale S>
 inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, std::int64_t c, std::int64_t k,
                               StoredWord& target) {
   int value = 0;
@@ -157,8 +198,7 @@ inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, s
     value = -value;
   }
   if constexpr (SlaveLayout != MasterLayout) {
-    // A 16-bit value is exact in single precision; the product is exact in double.
-    const int scaled = RoundHalfEvenInt(static_cast<double>(static_cast<float>(value)) * factor);
+    const int scaled = Scaled<S>(value, factor);
     if (!Fits16(scaled)) return Fault{Fault::ScaledTooLarge, c, k, value};
     value = scaled;
   }
@@ -186,53 +226,61 @@ Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave,
 
   const Fault fault = WithLayout(in.slave_info.LayoutCode, [&]<int SlaveLayout>() {
     return WithLayout(in.master_info.LayoutCode, [&]<int MasterLayout>() {
-      for (std::int64_t c = 0; c < cs; ++c) {
-        if (same_layout && !inverted[c]) continue;  // already copied as stored
-        for (std::int64_t k = 0; k < n; ++k) {
-          StoredWord& word = merged.at(k, cm + c);
-          if (const Fault f = ConvertSlaveWord<SlaveLayout, MasterLayout>(word, inverted[c], factor, c, k, word)) {
-            return f;
+      return WithScale(in.sample_scale_factor, [&]<Scale S>() {
+        for (std::int64_t c = 0; c < cs; ++c) {
+          if (same_layout && !inverted[c]) continue;  // already copied as stored
+          for (std::int64_t k = 0; k < n; ++k) {
+            StoredWord& word = merged.at(k, cm + c);
+            if (const Fault f =
+                    ConvertSlaveWord<SlaveLayout, MasterLayout, S>(word, inverted[c], factor, c, k, word)) {
+              return f;
+            }
           }
         }
-      }
-      return Fault{};
+        return Fault{};
+      });
     });
   });
   if (fault) return FaultError(fault, in.slave, in.master_info.LayoutCode, in.sample_scale_factor);
   return {};
 }
 
-// The slave's values decoded and scaled once, sample-major so that one master sample
-// reads the neighbouring slave samples of all channels from two adjacent rows.
-Result<std::vector<std::int16_t>> BuildSlaveValueTable(const DataMergeInput& in, const WordTable& slave) {
-  std::vector<std::int16_t> table(slave.word_count());
-  const StoredWord* words = slave.words();
+// The slave's values decoded and scaled once, in place of its words (both take two
+// bytes), sample-major so that one master sample reads the neighbouring slave samples of
+// all channels from two adjacent rows.
+Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, WordTable& slave) {
+  std::uint8_t* const bytes = slave.bytes().data();
+  const std::size_t count = slave.word_count();
   const double factor = in.sample_scale_factor;
   const std::int64_t cs = slave.channels();
   const Fault fault = WithLayout(in.slave_info.LayoutCode, [&]<int Layout>() {
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      int value = 0;
-      const auto k = static_cast<std::int64_t>(i) / cs;
-      const auto c = static_cast<std::int64_t>(i) % cs;
-      if (!Decode<Layout>(words[i], value)) return Fault{Fault::Undecodable, c, k, 0, 0, words[i]};
-      if (factor != 1.0) {
-        // A 16-bit value is exact in single precision; the product is exact in double.
-        const int scaled = RoundHalfEvenInt(static_cast<double>(static_cast<float>(value)) * factor);
-        if (!Fits16(scaled)) return Fault{Fault::ScaledTooLarge, c, k, value};
-        value = scaled;
+    return WithScale(in.sample_scale_factor, [&]<Scale S>() {
+      for (std::size_t i = 0; i < count; ++i) {
+        const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
+        int value = 0;
+        if (!Decode<Layout>(word, value)) {
+          return Fault{Fault::Undecodable, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs, 0,
+                       0, word};
+        }
+        const int scaled = Scaled<S>(value, factor);
+        if (!Fits16(scaled)) {
+          return Fault{Fault::ScaledTooLarge, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs,
+                       value};
+        }
+        const auto entry = static_cast<std::int16_t>(scaled);
+        std::memcpy(bytes + 2 * i, &entry, sizeof entry);
       }
-      table[i] = static_cast<std::int16_t>(value);
-    }
-    return Fault{};
+      return Fault{};
+    });
   });
   if (fault) return FaultError(fault, in.slave, in.master_info.LayoutCode, in.sample_scale_factor);
-  return table;
+  return reinterpret_cast<const std::int16_t*>(bytes);
 }
 
 // Resampling case: every master sample's position on the slave axis, the slave value
 // there by linear interpolation, 0 outside the slave's record.
-template <int MasterLayout, bool AnyInverted>
-Fault ResampleSlaveColumns(const std::vector<std::int16_t>& values, std::int64_t slave_samples,
+template <int MasterLayout, bool AnyInverted, bool HardwareRounding>
+Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_samples,
                            std::int32_t slave_span, const std::vector<float>& map, const std::vector<char>& inverted,
                            std::int64_t cm, std::int64_t cs, WordTable& merged) {
   StoredWord fill{};
@@ -240,7 +288,7 @@ Fault ResampleSlaveColumns(const std::vector<std::int16_t>& values, std::int64_t
   const double last = slave_span;
   // Slave samples from N_S up to the span read as 0: the table stands for a full record.
   const std::vector<std::int16_t> zero_row(static_cast<std::size_t>(cs), 0);
-  const auto row = [&](std::int64_t j) { return j < slave_samples ? values.data() + j * cs : zero_row.data(); };
+  const auto row = [&](std::int64_t j) { return j < slave_samples ? values + j * cs : zero_row.data(); };
   const auto finish = [&](int v, std::int64_t c, std::int64_t k, StoredWord& target) {
     if constexpr (AnyInverted) {
       if (inverted[c]) {
@@ -275,7 +323,7 @@ Fault ResampleSlaveColumns(const std::vector<std::int16_t>& values, std::int64_t
       if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, y1[c], y0[c], {}, true};
       // d and y0 are exact in single precision, so widening them straight to double is
       // the same as widening through single. The value lies between y0 and y1.
-      const int v = RoundHalfEvenInt(f * static_cast<double>(d) + static_cast<double>(y0[c]));
+      const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(y0[c]));
       if (const Fault fault = finish(v, c, k, target[c])) return fault;
     }
   }
@@ -293,14 +341,8 @@ Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, st
 Result<WordTable> MergeAligned(const DataMergeInput& in) {
   const std::int64_t cm = in.master_info.AnalogChannelCount;
   const std::int64_t cs = in.slave_info.AnalogChannelCount;
-  const std::int64_t nm = in.master_info.TotalSampleCount;
-  WordTable merged;
-  {
-    auto master = ReadDataSection(in.master, in.master_info.HeaderBlockCount, cm, nm);
-    if (!master) return master.error();
-    merged = WordTable(cm + cs, nm, false);
-    if (auto filled = FillMasterColumns(in, *master, merged); !filled) return filled.error();
-  }
+  WordTable merged(cm + cs, in.master_info.TotalSampleCount, false);
+  if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
   auto slave = ReadDataSection(in.slave, in.slave_info.HeaderBlockCount, cs, in.slave_info.TotalSampleCount);
   if (!slave) return slave.error();
   if (auto filled = FillAlignedSlaveColumns(in, *slave, merged); !filled) return filled.error();
@@ -322,25 +364,23 @@ Result<WordTable> MergeResampled(const DataMergeInput& in) {
   // Only the map entries of the master's samples are ever used.
   const std::vector<float> map = BuildSlavePositionMap(in.slave_info.SamplingRateHz, in.master_info.SamplingRateHz,
                                                        in.slave_pretrigger, in.master_pretrigger, nm);
-  std::vector<std::int16_t> values;
-  {
-    auto slave = ReadDataSection(in.slave, in.slave_info.HeaderBlockCount, cs, ns);
-    if (!slave) return slave.error();
-    auto table = BuildSlaveValueTable(in, *slave);
-    if (!table) return table.error();
-    values = std::move(*table);
-  }
-  WordTable merged;
-  {
-    auto master = ReadDataSection(in.master, in.master_info.HeaderBlockCount, cm, nm);
-    if (!master) return master.error();
-    merged = WordTable(cm + cs, nm, false);
-    if (auto filled = FillMasterColumns(in, *master, merged); !filled) return filled.error();
-  }
+  auto slave = ReadDataSection(in.slave, in.slave_info.HeaderBlockCount, cs, ns);
+  if (!slave) return slave.error();
+  const auto values = DecodeSlaveValuesInPlace(in, *slave);
+  if (!values) return values.error();
+
+  WordTable merged(cm + cs, nm, false);
+  if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
   const std::vector<char> inverted = ReadInvertFlags(in.invert, cs, kSlaveCheckOffset);
+  const bool hardware = HardwareRoundsHalfToEven();
   const Fault fault = WithLayout(in.master_info.LayoutCode, [&]<int Layout>() {
-    return Any(inverted) ? ResampleSlaveColumns<Layout, true>(values, ns, *slave_span, map, inverted, cm, cs, merged)
-                         : ResampleSlaveColumns<Layout, false>(values, ns, *slave_span, map, inverted, cm, cs, merged);
+    const auto run = [&]<bool Inverted>() {
+      return hardware ? ResampleSlaveColumns<Layout, Inverted, true>(*values, ns, *slave_span, map, inverted, cm, cs,
+                                                                      merged)
+                      : ResampleSlaveColumns<Layout, Inverted, false>(*values, ns, *slave_span, map, inverted, cm,
+                                                                       cs, merged);
+    };
+    return Any(inverted) ? run.template operator()<true>() : run.template operator()<false>();
   });
   if (fault) return FaultError(fault, in.slave, in.master_info.LayoutCode, in.sample_scale_factor);
   return merged;

@@ -161,5 +161,29 @@ TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {
   EXPECT_EQ(RoundHalfEvenTo<std::int32_t>(2147483647.5), std::nullopt);
 }
 
+// The merge's fast roundings must agree with the plain one everywhere they are used,
+// halves of both parities and the neighbours of halves included.
+TEST(RoundHalfEven, FastRoundingsAgreeWithThePlainOne) {
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<int> whole(-70000, 70000);
+  std::uniform_real_distribution<double> any(-70000.0, 70000.0);
+  const bool hardware = HardwareRoundsHalfToEven();
+  EXPECT_TRUE(hardware) << "the default rounding mode is expected in tests";
+  for (int i = 0; i < 200000; ++i) {
+    const double half = whole(random) + 0.5;
+    for (double x : {half, std::nextafter(half, 0.0), std::nextafter(half, 1e9), any(random),
+                     static_cast<double>(whole(random)), -half}) {
+      const double expected = RoundHalfEven(x);
+      ASSERT_EQ(RoundHalfEvenInt(x), expected) << x;
+      if (hardware) {
+        ASSERT_EQ(RoundHalfEvenHardware(x), expected) << x;
+      }
+    }
+  }
+  EXPECT_EQ(RoundHalfEvenInt(-0.5), 0);
+  EXPECT_EQ(RoundHalfEvenInt(-1.5), -2);
+  EXPECT_EQ(RoundHalfEvenInt(2.5), 2);
+}
+
 }  // namespace
 }  // namespace memmerge
