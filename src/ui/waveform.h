@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "memfile/data_section.h"
+#include "memfile/result.h"
+#include "memfile/side_info.h"
+
+namespace memmerge::ui {
+
+/// One active analog channel of a recording, in the units of its range text.
+struct WaveformChannel {
+  std::string label;       // "ch3"
+  std::string range_text;  // as shown: "500mV"
+  std::string unit;        // what follows the range's number: "mV"; empty when lost
+  double range_per_div = 0;    // the range's number: 500
+  double units_per_count = 0;  // range per division / counts per division; 0 when unknown
+};
+
+/// A recording's samples with what it takes to draw them: values in physical units and
+/// time in seconds from the trigger point.
+struct Waveform {
+  SideInfo info;
+  std::vector<WaveformChannel> channels;
+  WordTable data;  // the data section as stored
+  std::int32_t pretrigger_samples = 0;
+  double sample_rate_hz = 0;
+
+  std::int64_t sample_count() const { return data.samples(); }
+  /// The decoded value of channel c at sample k. A word no MR8880 value encodes is
+  /// taken at face value rather than refused: a preview shows what is there.
+  int Value(std::int64_t k, int c) const;
+  /// Seconds from the trigger point: negative before it.
+  double TimeOf(std::int64_t k) const { return (static_cast<double>(k) - pretrigger_samples) / sample_rate_hz; }
+  /// Value of channel c at sample k in the unit of its range.
+  double Physical(std::int64_t k, int c) const { return Value(k, c) * channels[c].units_per_count; }
+};
+
+/// Reads a recording's information and its whole data section (one read). Fails with a
+/// message naming the file for anything the merge would refuse to read: not recognised,
+/// unusable, no channel or sample, a data section beyond the end of the file.
+Result<Waveform> LoadWaveform(const std::filesystem::path& path);
+
+/// The smallest and largest value of the samples that fall on one pixel column.
+struct ColumnRange {
+  int min = 0;
+  int max = 0;
+  friend bool operator==(const ColumnRange&, const ColumnRange&) = default;
+};
+
+/// Samples first .. first + count - 1 of channel c spread over columns pixel columns;
+/// column x covers samples first + x*count/columns up to (not including) first +
+/// (x+1)*count/columns, and at least one sample, so that fewer samples than columns
+/// still draw a continuous line. One pass over the samples, whatever their number.
+std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int64_t first, std::int64_t count,
+                                       int columns);
+
+/// The unit after the number of a range text: "500mV" -> "mV", "1.25V" -> "V".
+std::string RangeUnit(std::string_view shown_range_text);
+
+}  // namespace memmerge::ui

@@ -1,0 +1,122 @@
+#include "ui/waveform.h"
+
+#include <gtest/gtest.h>
+
+#include "memfile/mem_writer.h"
+#include "support/temp_dir.h"
+
+namespace memmerge::ui {
+namespace {
+
+using memmerge::testing::TempDir;
+
+// A recording of one channel holding the given values (8835 words), 100 samples per
+// 1 ms division, so 100 kHz.
+Waveform Load(const TempDir& dir, const std::string& model, const std::vector<std::vector<int>>& values,
+              const std::string& range = "500mV", const std::string& counts_per_div = "1600",
+              const std::string& record_length_div = "1", const std::string& pretrigger = "10") {
+  RecordingSpec spec;
+  spec.model = model;
+  spec.counts_per_div = counts_per_div;
+  spec.record_length_div = record_length_div;
+  spec.pretrigger_percent = pretrigger;
+  spec.channels.clear();
+  for (std::size_t c = 0; c < values.size(); ++c) spec.channels.push_back({.slot = static_cast<int>(c), .range = range});
+  spec.samples = static_cast<std::int64_t>(values[0].size());
+  spec.value = [values](std::int64_t k, int c) { return values[c][k]; };
+  EXPECT_TRUE(WriteRecording(dir / "w.mem", spec));
+  auto waveform = LoadWaveform(dir / "w.mem");
+  EXPECT_TRUE(waveform) << (waveform ? "" : waveform.error().message);
+  return std::move(*waveform);
+}
+
+TEST(Waveform, MinMaxPerPixelColumn) {
+  struct Case {
+    const char* name;
+    std::vector<int> values;
+    std::int64_t first, count;
+    int columns;
+    std::vector<ColumnRange> expected;
+  };
+  const Case cases[] = {
+      {"two samples per column", {1, 5, -3, 2, 7, 7}, 0, 6, 3, {{1, 5}, {-3, 2}, {7, 7}}},
+      {"uneven split", {0, 1, 2, 3, 4, 5, 6}, 0, 7, 3, {{0, 1}, {2, 3}, {4, 6}}},
+      {"fewer samples than columns repeat", {10, 20}, 0, 2, 4, {{10, 10}, {10, 10}, {20, 20}, {20, 20}}},
+      {"a window of the record", {9, 1, 2, 3, 4, 9}, 1, 4, 2, {{1, 2}, {3, 4}}},
+      {"window past the end is cut", {1, 2, 3}, 2, 10, 1, {{3, 3}}},
+      {"one column", {4, -8, 6}, 0, 3, 1, {{-8, 6}}},
+      {"a spike survives decimation", {0, 0, 0, 30000, 0, 0, 0, 0}, 0, 8, 2, {{0, 30000}, {0, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Waveform waveform = Load(dir, "8835", {c.values});
+    EXPECT_EQ(MinMaxColumns(waveform, 0, c.first, c.count, c.columns), c.expected);
+  }
+  TempDir dir;
+  const Waveform waveform = Load(dir, "8835", {{1, 2}});
+  EXPECT_TRUE(MinMaxColumns(waveform, 0, 0, 2, 0).empty());
+  EXPECT_TRUE(MinMaxColumns(waveform, 0, 5, 2, 3).empty());
+}
+
+TEST(Waveform, ValuesInTheUnitOfTheRange) {
+  struct Case {
+    const char* name;
+    std::string model, range, counts_per_div;
+    int value;
+    std::string unit;
+    double physical;
+  };
+  const Case cases[] = {
+      {"500 mV per 1600 counts", "8835", "500mV", "1600", 1600, "mV", 500},
+      {"half a division down", "8835", "5V", "1600", -800, "V", -2.5},
+      {"MR8880 word offset removed", "MR8880", "1V", "1000", 250, "V", 0.25},
+      {"unit lost in a merged range", "8835", "3.9062", "1250", 1250, "", 3.9062},
+      {"no counts per division: no scale", "8835", "1V", "0", 100, "V", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Waveform waveform = Load(dir, c.model, {{0, c.value}}, c.range, c.counts_per_div);
+    EXPECT_EQ(waveform.channels[0].unit, c.unit);
+    EXPECT_EQ(waveform.Value(1, 0), c.value);
+    EXPECT_DOUBLE_EQ(waveform.Physical(1, 0), c.physical);
+  }
+}
+
+TEST(Waveform, TimeAxisStartsBeforeTheTrigger) {
+  TempDir dir;
+  // 1 division of 100 samples at 100 kHz, 10 % pre-trigger: the trigger is sample 10.
+  const Waveform waveform = Load(dir, "8835", {std::vector<int>(101, 0)});
+  EXPECT_EQ(waveform.pretrigger_samples, 10);
+  EXPECT_DOUBLE_EQ(waveform.TimeOf(10), 0.0);
+  EXPECT_DOUBLE_EQ(waveform.TimeOf(0), -0.0001);
+  EXPECT_DOUBLE_EQ(waveform.TimeOf(100), 0.0009);
+}
+
+TEST(Waveform, RangeUnit) {
+  EXPECT_EQ(RangeUnit("500mV"), "mV");
+  EXPECT_EQ(RangeUnit("1.25V"), "V");
+  EXPECT_EQ(RangeUnit("20 A"), "A");
+  EXPECT_EQ(RangeUnit("3.9062"), "");
+  EXPECT_EQ(RangeUnit("-5V"), "V");
+}
+
+TEST(Waveform, RefusesWhatCannotBeDrawn) {
+  TempDir dir;
+  testing::WriteBytes(dir / "garbage.mem", std::vector<std::uint8_t>(600, 'x'));
+  const auto garbage = LoadWaveform(dir / "garbage.mem");
+  ASSERT_FALSE(garbage);
+  EXPECT_EQ(garbage.error().message, (dir / "garbage.mem").string() +
+                                         ": not a recognised recording: signature \"xx\" is not \"HW\"");
+  RecordingSpec spec;
+  spec.samples = 1000;
+  spec.total_samples = "2000";  // more samples than the file holds
+  ASSERT_TRUE(WriteRecording(dir / "short.mem", spec));
+  const auto too_short = LoadWaveform(dir / "short.mem");
+  ASSERT_FALSE(too_short);
+  EXPECT_EQ(too_short.error().kind, ErrorKind::TooShort);
+}
+
+}  // namespace
+}  // namespace memmerge::ui
