@@ -21,6 +21,8 @@
 namespace memmerge::ui::qt {
 namespace {
 
+constexpr int kInvertIndicatorTwips = 165;
+
 QColor ColourOf(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
 Qt::Alignment AlignmentOf(TextAlignment alignment) {
@@ -124,8 +126,18 @@ QWidget* Form01Window::MakeWidget(const ControlLayout& row, QWidget* parent) {
       return MakeLabel(row, parent);
     case LayoutKind::TextBox:
       return new QLineEdit(caption, parent);
-    case LayoutKind::CheckBox:
-      return new QCheckBox(caption, parent);
+    case LayoutKind::CheckBox: {
+      auto* check = new QCheckBox(caption, parent);
+      if (caption.isEmpty()) {
+        // An invert box is as narrow as the indicator the style draws: a slightly
+        // smaller indicator keeps all four of its edges inside the box.
+        const int side = TwipsToPixels(kInvertIndicatorTwips, dpi_);
+        check->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 1px; } QCheckBox::indicator { width: %1px; "
+                                            "height: %1px; }")
+                                 .arg(side));
+      }
+      return check;
+    }
     case LayoutKind::CommandButton:
       return new QPushButton(caption, parent);
     case LayoutKind::Frame:

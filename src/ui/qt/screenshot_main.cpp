@@ -2,9 +2,11 @@
 // the user would see them, without a display (run it on the offscreen platform).
 //
 //   memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR]
+//                           [--run OUTPUT_PREFIX]
 //
 // With both directories the window shows them as after the user chose each side's
-// directory and clicked its first file.
+// directory and clicked its first file; with --run also after the user typed the output
+// prefix and pressed "データ変換開始".
 #include <QApplication>
 #include <QListWidget>
 #include <QPixmap>
@@ -43,7 +45,8 @@ int main(int argc, char** argv) {
   const QStringList arguments = QApplication::arguments();
   for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) options[arguments[i].toStdString()] = arguments[i + 1].toStdString();
   if (options.count("--window") == 0 || arguments.size() % 2 == 0) {
-    std::cerr << "usage: memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR]\n";
+    std::cerr << "usage: memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR] "
+                 "[--run OUTPUT_PREFIX]\n";
     return 2;
   }
 
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
   if (options.count("--master") && options.count("--slave")) {
     ChooseDirectoryAndFirstFile(form, window, 0, options["--master"]);
     ChooseDirectoryAndFirstFile(form, window, 1, options["--slave"]);
+  }
+  if (options.count("--run")) {
+    form.Text1().SetText(options["--run"]);
+    form.Command4().Click();
   }
   if (!Save(window, QString::fromStdString(options["--window"]))) return 1;
 
