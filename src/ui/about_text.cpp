@@ -5,6 +5,7 @@ namespace {
 
 // The wording is the recorder users' own, typing slips included ("測定測定",
 // "補完", "元のの" elsewhere): they know the tool by these texts.
+// clang-format off
 constexpr std::string_view kLines[] = {
     "このソフトは、２台のHIOKIﾒﾓﾘｰﾊｲｺｰﾀﾞ8808-8835-8841で測定し、フラッシュメモリーやＭＯ等にセーブした波形データファイル("
     "バイナリ形式)を合成するソフトです。",
@@ -18,6 +19,7 @@ constexpr std::string_view kLines[] = {
     "ロジックチャンネルのデータは、マスター側のみ保存されます。",
     "ファイルはディレクトリー単位に指定します。記録時間差が一定の範囲内のものを探し自動合成します。",
 };
+// clang-format on
 
 constexpr char kCarriageReturn = '\r';
 

@@ -48,8 +48,8 @@ class DriveList final : public Control {
 /// One line of a directory list.
 struct DirectoryEntry {
   std::filesystem::path path;
-  std::string name;  // the last step of the path; the root's own text for a root
-  int depth = 0;     // 0 for the root
+  std::string name;   // the last step of the path; the root's own text for a root
+  int depth = 0;      // 0 for the root
   bool open = false;  // the directory itself or one above it, rather than one below
   friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
 };

@@ -71,8 +71,8 @@ class TableBuilder {
   }
 
   // A value label: bold on cyan inside a single-line border.
-  ControlLayout& Value(std::string name, int index, int left, int top, int width, int height,
-                       TextAlignment alignment, AutoSize auto_size = AutoSize::None) {
+  ControlLayout& Value(std::string name, int index, int left, int top, int width, int height, TextAlignment alignment,
+                       AutoSize auto_size = AutoSize::None) {
     ControlLayout& row = Add(std::move(name), index, LayoutKind::ValueLabel, left, top, width, height);
     row.font = kBoldDefaultFont;
     row.alignment = alignment;
@@ -116,8 +116,7 @@ void AddWindowLevel(TableBuilder& t) {
   t.Add("Command4", std::nullopt, LayoutKind::CommandButton, 120, 6420, 1995, 480, "データ変換開始").font =
       kStartButtonFont;
   t.Add("Command1", std::nullopt, LayoutKind::CommandButton, 2220, 6420, 1515, 495, "リフレッシュ");
-  t.Add("Command5", std::nullopt, LayoutKind::CommandButton, 3840, 6420, 1815, 495, "終　　了").font =
-      kExitButtonFont;
+  t.Add("Command5", std::nullopt, LayoutKind::CommandButton, 3840, 6420, 1815, 495, "終　　了").font = kExitButtonFont;
   t.Add("Text4", std::nullopt, LayoutKind::TextBox, 6180, 6480, 375, 315, "5");
   t.Label("Label39", 1, 6000, 6540, 195, 195, "±");
   t.Label("Label39", 0, 6660, 6540, 90, 195, "s");
@@ -217,12 +216,11 @@ std::vector<ControlLayout> BuildTable() {
 
 }  // namespace
 
-std::string ControlLayout::display_name() const {
-  return index ? name + "(" + std::to_string(*index) + ")" : name;
-}
+std::string ControlLayout::display_name() const { return index ? name + "(" + std::to_string(*index) + ")" : name; }
 
 const WindowLayout& Form01WindowLayout() {
-  static const WindowLayout layout{"メモリーハイコーダ波形データの合成(2012/10/06)", 12930, kClientHeight, kDefaultFont};
+  static const WindowLayout layout{"メモリーハイコーダ波形データの合成(2012/10/06)", 12930, kClientHeight,
+                                   kDefaultFont};
   return layout;
 }
 

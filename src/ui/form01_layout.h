@@ -9,7 +9,17 @@ namespace memmerge::ui {
 
 /// How a control is drawn. A value label is a label that shows a value on a coloured
 /// ground inside a single-line border.
-enum class LayoutKind { Label, ValueLabel, TextBox, CheckBox, CommandButton, Frame, DriveList, DirectoryList, FileList };
+enum class LayoutKind {
+  Label,
+  ValueLabel,
+  TextBox,
+  CheckBox,
+  CommandButton,
+  Frame,
+  DriveList,
+  DirectoryList,
+  FileList
+};
 
 enum class TextAlignment { Left, Centre, Right };
 

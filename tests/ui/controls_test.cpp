@@ -172,8 +172,12 @@ TEST(Controls, VolumeOfAPathIsTheLongestDriveLeadingToIt) {
     const char* volume;
   };
   const Case cases[] = {
-      {"/media/usb/data", "/media/usb"}, {"/media/usb", "/media/usb"}, {"/media/usb2/a", "/media/usb2"},
-      {"/media/usbx", "/"},              {"/work/", "/work"},          {"/home/user", "/"},
+      {"/media/usb/data", "/media/usb"},
+      {"/media/usb", "/media/usb"},
+      {"/media/usb2/a", "/media/usb2"},
+      {"/media/usbx", "/"},
+      {"/work/", "/work"},
+      {"/home/user", "/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -120,7 +120,8 @@ void Bindings::Bind(QTreeWidget* widget, ui::DirectoryList& list) {
   // done with the item that was activated.
   QObject::connect(widget, &QTreeWidget::itemActivated, widget, [widget, &list](QTreeWidgetItem* item, int) {
     const std::filesystem::path path = PathOf(item->data(0, kPathRole).toString());
-    QMetaObject::invokeMethod(widget, [&list, path] { list.SetPath(path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        widget, [&list, path] { list.SetPath(path); }, Qt::QueuedConnection);
   });
 }
 

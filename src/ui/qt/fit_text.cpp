@@ -29,9 +29,7 @@ void FitText(QWidget* widget, const QString& text, int room) {
 
 }  // namespace
 
-int LabelTextRoom(const QLabel* label) {
-  return label->contentsRect().width() - 2 * std::max(0, label->indent());
-}
+int LabelTextRoom(const QLabel* label) { return label->contentsRect().width() - 2 * std::max(0, label->indent()); }
 
 int CheckBoxTextRoom(const QCheckBox* box) {
   const QStyle* style = box->style();

@@ -12,8 +12,8 @@
 
 #include "ui/form01_layout.h"
 #include "ui/qt/caption_frame.h"
-#include "ui/qt/fit_text.h"
 #include "ui/qt/file_list_widget.h"
+#include "ui/qt/fit_text.h"
 #include "ui/qt/font_fallback.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/platform_drives.h"

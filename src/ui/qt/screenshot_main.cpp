@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::map<std::string, std::string> options;
   const QStringList arguments = QApplication::arguments();
-  for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) options[arguments[i].toStdString()] = arguments[i + 1].toStdString();
+  for (qsizetype i = 1; i + 1 < arguments.size(); i += 2)
+    options[arguments[i].toStdString()] = arguments[i + 1].toStdString();
   if (options.count("--window") == 0 || arguments.size() % 2 == 0) {
     std::cerr << "usage: memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR] "
                  "[--run OUTPUT_PREFIX]\n";

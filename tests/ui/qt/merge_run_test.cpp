@@ -61,7 +61,7 @@ TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLo
   QTest::mouseClick(f.Widget<QPushButton>("Command4"), Qt::LeftButton);
 
   const std::map<std::string, bool> expected = {
-      {"Command4", false}, {"Command1", false}, {"Drive1", false}, {"Dir1", false}, {"File1", false},
+      {"Command4", false}, {"Command1", false}, {"Drive1", false}, {"Dir1", false},  {"File1", false},
       {"Command5", true},  {"Text1", true},     {"Text4", true},   {"Check1", true},
   };
   EXPECT_EQ(enabled_during_run, expected);
@@ -75,11 +75,10 @@ TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLo
   ExpectWidgetsMirrorTheModel(f);
 
   std::ostringstream out, err;
-  const int status = cli::RunCommandLine({"merge", "--master", (f.dir / "master").string(), "--slave",
-                                          (f.dir / "slave").string(), "--output-prefix",
-                                          (f.dir / "cli").string() + "/Σ", "--invert-master", "1", "--invert-slave",
-                                          "2"},
-                                         out, err);
+  const int status = cli::RunCommandLine(
+      {"merge", "--master", (f.dir / "master").string(), "--slave", (f.dir / "slave").string(), "--output-prefix",
+       (f.dir / "cli").string() + "/Σ", "--invert-master", "1", "--invert-slave", "2"},
+      out, err);
   ASSERT_EQ(status, cli::kExitOk) << err.str();
   const auto by_window = FilesIn(f.dir / "window");
   EXPECT_EQ(by_window.size(), 3u);

@@ -73,7 +73,12 @@ TEST(WindowStartUp, TheWindowTakesNoCommandLine) {
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   gui.setProcessEnvironment(environment);
   gui.start(MEMMERGE_GUI_PATH, {"merge", "--master", "a"});
-  ASSERT_TRUE(gui.waitForFinished(-1));
+  // Only a guard: a window that took the arguments would wait for its About box.
+  if (!gui.waitForFinished(60000)) {
+    gui.kill();
+    gui.waitForFinished();
+    FAIL() << "memmerge-gui started despite its arguments";
+  }
   EXPECT_EQ(gui.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(gui.exitCode(), 2);
   EXPECT_TRUE(gui.readAllStandardError().contains("memmerge-gui: takes no arguments"));
