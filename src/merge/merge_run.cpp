@@ -37,6 +37,7 @@ class Run {
     std::int64_t master = 0;
     std::int64_t slave = 0;
     bool slave_ran_out = false;
+    bool stopped = false;
     while (master <= last_master && last_slave >= 0) {
       for (;;) {
         const double allowed = LenientNumberParse(host_.AllowedDifferenceText());
@@ -56,9 +57,13 @@ class Run {
       }
       if (slave_ran_out) break;
       host_.ProcessPendingEvents();
+      if (host_.StopRequested()) {
+        stopped = true;
+        break;
+      }
       ++master;
     }
-    if (!slave_ran_out && last_slave >= 0) LeaveSlave(slave);
+    if (!slave_ran_out && !stopped && last_slave >= 0) LeaveSlave(slave);
     summary_.without_partner =
         static_cast<int>(catalogue_[kMasterSide].LastIndex + 1) - summary_.merged - summary_.failed;
     return summary_;

@@ -55,6 +55,9 @@ class MergeHost {
   virtual bool InvertChecked(int check2_index) const = 0;
   /// Lets the user interface run its pending events; called once after each master file.
   virtual void ProcessPendingEvents() = 0;
+  /// Whether the program was asked to end while the events ran: the run then stops
+  /// before the next master file, merging and deleting nothing more.
+  virtual bool StopRequested() const { return false; }
 
   virtual void PairSelected(const std::string& /*master*/, const std::string& /*slave*/) {}
   virtual void PairFinished(const PairReport& /*report*/) {}

@@ -1,6 +1,7 @@
 #include "ui/file_system_lists.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <utility>
 
@@ -25,16 +26,73 @@ std::filesystem::path DriveOf(const std::filesystem::path& path) {
   return root.empty() ? std::filesystem::path("/") : root;
 }
 
+std::filesystem::path VolumeOf(const std::filesystem::path& path, const std::vector<std::filesystem::path>& drives) {
+  std::error_code error;
+  const std::filesystem::path absolute = WithoutTrailingSeparator(std::filesystem::absolute(path, error));
+  const std::filesystem::path* best = nullptr;
+  std::size_t best_steps = 0;
+  for (const std::filesystem::path& drive : drives) {
+    const std::filesystem::path normal = WithoutTrailingSeparator(drive);
+    auto step = absolute.begin();
+    std::size_t steps = 0;
+    bool leading = true;
+    for (const auto& part : normal) {
+      if (step == absolute.end() || *step != part) {
+        leading = false;
+        break;
+      }
+      ++step;
+      ++steps;
+    }
+    if (leading && steps > best_steps) {
+      best = &drive;
+      best_steps = steps;
+    }
+  }
+  return best ? *best : DriveOf(path);
+}
+
+std::vector<DirectoryEntry> DirectoryEntries(const std::filesystem::path& directory) {
+  std::error_code error;
+  const std::filesystem::path absolute = WithoutTrailingSeparator(std::filesystem::absolute(directory, error));
+  std::vector<DirectoryEntry> entries;
+  std::filesystem::path so_far = absolute.root_path();
+  entries.push_back({so_far, so_far.string(), 0, true});
+  for (const auto& part : absolute.relative_path()) {
+    so_far /= part;
+    entries.push_back({so_far, part.string(), static_cast<int>(entries.size()), true});
+  }
+
+  std::vector<DirectoryEntry> below;
+  std::filesystem::directory_iterator it(absolute, std::filesystem::directory_options::skip_permission_denied, error);
+  const int depth = static_cast<int>(entries.size());
+  for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::error_code kind_error;
+    if (!it->is_directory(kind_error)) continue;
+    std::string name = it->path().filename().string();
+    if (name.empty() || name.front() == '.') continue;
+    below.push_back({it->path(), std::move(name), depth, false});
+  }
+  std::sort(below.begin(), below.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  });
+  entries.insert(entries.end(), below.begin(), below.end());
+  return entries;
+}
+
 bool SameDirectoryPath(const std::filesystem::path& a, const std::filesystem::path& b) {
   return WithoutTrailingSeparator(a) == WithoutTrailingSeparator(b);
 }
 
 DriveList::DriveList(std::string name, std::optional<int> index, std::filesystem::path drive)
-    : Control(ControlKind::DriveList, std::move(name), index), drive_(std::move(drive)) {}
+    : Control(ControlKind::DriveList, std::move(name), index), drive_(drive), drives_{std::move(drive)} {}
 
-std::vector<std::filesystem::path> DriveList::drives() const {
-  // One file-system tree: its root is the only drive.
-  return {std::filesystem::path("/")};
+void DriveList::SetDrives(std::vector<std::filesystem::path> drives, std::filesystem::path selected) {
+  drives_ = std::move(drives);
+  drive_ = std::move(selected);
+  NotifyObservers();
 }
 
 void DriveList::SetDrive(std::filesystem::path drive) {

@@ -13,6 +13,11 @@ namespace memmerge::ui {
 /// The drive of a path: its file-system root ("/" here, "C:\" where drives exist).
 std::filesystem::path DriveOf(const std::filesystem::path& path);
 
+/// The drive among drives that holds path: the one that is the longest leading part of
+/// the absolute path (a mount point here, a drive letter where drives exist); DriveOf(path)
+/// when none is.
+std::filesystem::path VolumeOf(const std::filesystem::path& path, const std::vector<std::filesystem::path>& drives);
+
 /// Whether two paths name the same directory by their text: a trailing separator or a
 /// "." step makes no other directory. Nothing is looked up on disk.
 bool SameDirectoryPath(const std::filesystem::path& a, const std::filesystem::path& b);
@@ -23,8 +28,12 @@ class DriveList final : public Control {
   DriveList(std::string name, std::optional<int> index, std::filesystem::path drive);
 
   const std::filesystem::path& drive() const { return drive_; }
-  /// The drives the list offers: the file-system roots of the platform.
-  std::vector<std::filesystem::path> drives() const;
+  /// The drives the list offers; at start only the drive it was made with.
+  const std::vector<std::filesystem::path>& drives() const { return drives_; }
+  /// The platform tells which drives there are (mounted volumes, drive letters) and
+  /// which of them holds the side's directory. Tells the watchers; raises no event, as
+  /// the user chose nothing.
+  void SetDrives(std::vector<std::filesystem::path> drives, std::filesystem::path selected);
   /// Selects a drive; when it differs, tells the watchers and raises Change.
   void SetDrive(std::filesystem::path drive);
 
@@ -32,8 +41,24 @@ class DriveList final : public Control {
 
  private:
   std::filesystem::path drive_;
+  std::vector<std::filesystem::path> drives_;
   EventHandler on_change_;
 };
+
+/// One line of a directory list.
+struct DirectoryEntry {
+  std::filesystem::path path;
+  std::string name;   // the last step of the path; the root's own text for a root
+  int depth = 0;      // 0 for the root
+  bool open = false;  // the directory itself or one above it, rather than one below
+  friend bool operator==(const DirectoryEntry&, const DirectoryEntry&) = default;
+};
+
+/// What a directory list shows for a directory: every directory from the root down to
+/// the directory itself (open), then its subdirectories one level deeper, by name
+/// without regard to letter case. Hidden subdirectories are left out. A directory that
+/// cannot be read shows only the way down to it.
+std::vector<DirectoryEntry> DirectoryEntries(const std::filesystem::path& directory);
 
 /// The directory list of a side; its path is the side's directory.
 class DirectoryList final : public Control {

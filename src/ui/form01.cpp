@@ -124,7 +124,7 @@ void Form01::WireEvents() {
 }
 
 void Form01::Raise(const std::function<void()>& handler) {
-  if (!end_requested_) handler();
+  if (!end_requested_ && !modal_message_open_) handler();
 }
 
 Control* Form01::FindControl(std::string_view name, std::optional<int> index) const {

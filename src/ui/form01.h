@@ -63,6 +63,19 @@ class Form01 : public Observable {
   /// Called once when the program is asked to end.
   void SetEndHandler(std::function<void()> handler) { end_handler_ = std::move(handler); }
 
+  /// Where the window's top-left corner stands, in twips relative to the screen, and
+  /// whether the window is shown; Form_Load sets them. Watchers of the window are told
+  /// of every change.
+  float left() const { return left_; }
+  float top() const { return top_; }
+  bool visible() const { return visible_; }
+  /// Shows a text in a modal message box with that title, one OK button and no icon,
+  /// and returns once the user has closed it. Without one, messages are not shown.
+  using MessageBoxHandler = std::function<void(const std::string& text, const std::string& title)>;
+  void SetMessageBoxHandler(MessageBoxHandler handler) { message_box_ = std::move(handler); }
+  /// Whether a modal message is open; the events of the controls run no handler then.
+  bool modal_message_open() const { return modal_message_open_; }
+
   // Controls by their window names; an array takes the element's index.
   Frame& Frame13(int s) { return frame13_(s); }
   DriveList& Drive1(int s) { return drive1_(s); }
@@ -133,6 +146,11 @@ class Form01 : public Observable {
 
   // Handlers. The window runs them on the events of its controls; they are also plain
   // operations that a driver may call.
+
+  /// The window has been created: places it into the top-left corner of the screen
+  /// (two twips beyond each edge), shows it, then shows the About message (AboutText,
+  /// kAboutTitle) and returns when the user has closed it.
+  void Form_Load();
 
   /// Reads the file named by InFileName(s) in the side's directory (header and channel
   /// blocks only) and, when it is a usable recording, replaces the side's SideInfo and
@@ -214,9 +232,11 @@ class Form01 : public Observable {
   };
 
   void WireEvents();
-  // Runs a handler for an event, unless the program was asked to end.
+  // Runs a handler for an event, unless the program was asked to end or a modal message
+  // is open.
   void Raise(const std::function<void()>& handler);
   void RequestEnd();
+  void ShowModalMessage(const std::string& text, const std::string& title);
 
   // The recording information panel.
   void ShowSideInfo(int s, const SideInfo& info);
@@ -228,6 +248,11 @@ class Form01 : public Observable {
 
   std::string caption_ = "メモリーハイコーダ波形データの合成(2012/10/06)";
   int mouse_pointer_ = kDefaultPointer;
+  float left_ = 0;
+  float top_ = 0;
+  bool visible_ = false;
+  MessageBoxHandler message_box_;
+  bool modal_message_open_ = false;
   bool end_requested_ = false;
   std::function<void()> end_handler_;
   bool merge_running_ = false;

@@ -26,6 +26,7 @@ class WindowMergeHost final : public MergeHost {
   void ProcessPendingEvents() override {
     if (hooks_.process_pending_events) hooks_.process_pending_events();
   }
+  bool StopRequested() const override { return form_.end_requested(); }
   void PairSelected(const std::string&, const std::string&) override {
     if (hooks_.repaint) hooks_.repaint();
   }

@@ -8,7 +8,7 @@ namespace memmerge::ui {
 void Form01::Drive1_Change(int s) {
   const std::filesystem::path drive = Drive1(s).drive();
   const std::filesystem::path current = CurrentDirectory();
-  const std::filesystem::path target = DriveOf(current) == drive ? current : drive;
+  const std::filesystem::path target = VolumeOf(current, Drive1(s).drives()) == drive ? current : drive;
   // A drive that cannot be read must not leave the side without a usable directory.
   std::error_code error;
   if (!std::filesystem::is_directory(target, error)) return;

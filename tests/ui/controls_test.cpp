@@ -129,5 +129,77 @@ TEST(Controls, FileListListsMemFilesAndKeepsOrClearsTheSelection) {
   EXPECT_EQ(list.listing_error(), (dir / "missing").string() + ": cannot list directory: No such file or directory");
 }
 
+TEST(Controls, DirectoryListShowsTheWayDownAndTheSubdirectories) {
+  memmerge::testing::TempDir dir;
+  for (const char* name : {"beta", "Alpha", ".hidden", "gamma"}) std::filesystem::create_directory(dir / name);
+  memmerge::testing::WriteBytes(dir / "file.MEM", {1});
+
+  const auto entries = DirectoryEntries(dir.path().string() + "/");
+  // The way down from the root, each step one deeper and open.
+  std::filesystem::path so_far;
+  std::size_t down = 0;
+  for (const auto& part : dir.path()) {
+    so_far /= part;
+    ASSERT_LT(down, entries.size());
+    EXPECT_EQ(entries[down].path, so_far);
+    EXPECT_EQ(entries[down].depth, static_cast<int>(down));
+    EXPECT_TRUE(entries[down].open);
+    ++down;
+  }
+  EXPECT_EQ(entries.front().name, "/");
+  EXPECT_EQ(entries[down - 1].name, dir.path().filename().string());
+
+  // Then the visible subdirectories by name, letter case aside; no files.
+  std::vector<std::string> below;
+  for (std::size_t i = down; i < entries.size(); ++i) {
+    below.push_back(entries[i].name);
+    EXPECT_EQ(entries[i].path, dir / entries[i].name);
+    EXPECT_EQ(entries[i].depth, static_cast<int>(down));
+    EXPECT_FALSE(entries[i].open);
+  }
+  EXPECT_EQ(below, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+
+  // A directory that cannot be read still shows the way to it.
+  const auto missing = DirectoryEntries(dir / "missing");
+  ASSERT_EQ(missing.size(), down + 1);
+  EXPECT_EQ(missing.back().name, "missing");
+}
+
+TEST(Controls, VolumeOfAPathIsTheLongestDriveLeadingToIt) {
+  const std::vector<std::filesystem::path> drives = {"/", "/media/usb", "/media/usb2", "/work"};
+  struct Case {
+    const char* path;
+    const char* volume;
+  };
+  const Case cases[] = {
+      {"/media/usb/data", "/media/usb"},
+      {"/media/usb", "/media/usb"},
+      {"/media/usb2/a", "/media/usb2"},
+      {"/media/usbx", "/"},
+      {"/work/", "/work"},
+      {"/home/user", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(VolumeOf(c.path, drives), c.volume);
+  }
+  EXPECT_EQ(VolumeOf("/home", {}), "/");  // no drives told: the file system's root
+}
+
+TEST(Controls, DriveListTakesThePlatformsDrivesWithoutAnEvent) {
+  DriveList list("Drive1", 0, "/");
+  EXPECT_EQ(list.drives(), std::vector<std::filesystem::path>{"/"});
+  int changes = 0, repaints = 0;
+  list.OnChange([&] { ++changes; });
+  list.Observe([&] { ++repaints; });
+  list.SetDrives({"/", "/media/usb"}, "/media/usb");
+  EXPECT_EQ(list.drive(), "/media/usb");
+  EXPECT_EQ(list.drives().size(), 2u);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(repaints, 1);
+  list.SetDrive("/");
+  EXPECT_EQ(changes, 1);
+}
+
 }  // namespace
 }  // namespace memmerge::ui

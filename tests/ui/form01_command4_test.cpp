@@ -89,6 +89,27 @@ TEST(Form01Command4, StatusLineNamesTheLastFailure) {
   EXPECT_EQ(form.last_run_summary().failed, 1);
 }
 
+TEST(Form01Command4, EndingTheProgramDuringARunStopsItBeforeTheNextMasterFile) {
+  Sides sides;
+  Form01 form(sides.dir.path());
+  form.Dir1(0).SetPath(sides.dir / "m");
+  form.Dir1(1).SetPath(sides.dir / "s");
+  form.Text1().SetText((sides.dir / "out").string() + "/Σ");
+  form.Check1().SetValue(1);
+  Form01::MergeRunHooks hooks;
+  hooks.process_pending_events = [&] { form.Command5().Click(); };
+  form.SetMergeRunHooks(hooks);
+  form.Command4().Click();
+
+  EXPECT_TRUE(form.end_requested());
+  EXPECT_TRUE(fs::exists(sides.dir / "out" / "ΣA1.MEM"));
+  EXPECT_FALSE(fs::exists(sides.dir / "out" / "ΣA2.MEM"));
+  // The slave would have been deleted once the walk left it; the walk never did.
+  EXPECT_FALSE(fs::exists(sides.dir / "m" / "A1.MEM"));
+  EXPECT_TRUE(fs::exists(sides.dir / "s" / "B1.MEM"));
+  EXPECT_EQ(form.last_run_summary().merged, 1);
+}
+
 TEST(Form01Command4, EmptyCataloguesEndTheRunAtOnce) {
   Form01 form;
   form.Command4().Click();

@@ -1,0 +1,74 @@
+// memmerge-gui-screenshot: pictures of the window for the documentation, drawn the way
+// the user would see them, without a display (run it on the offscreen platform).
+//
+//   memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR]
+//                           [--run OUTPUT_PREFIX]
+//
+// With both directories the window shows them as after the user chose each side's
+// directory and clicked its first file; with --run also after the user typed the output
+// prefix and pressed "データ変換開始".
+#include <QApplication>
+#include <QListWidget>
+#include <QPixmap>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "ui/about_text.h"
+#include "ui/form01.h"
+#include "ui/qt/form01_window.h"
+#include "ui/qt/message_box.h"
+
+namespace {
+
+namespace ui = memmerge::ui;
+
+bool Save(QWidget& widget, const QString& path) {
+  QApplication::processEvents();
+  if (widget.grab().save(path, "PNG")) return true;
+  std::cerr << "memmerge-gui-screenshot: " << path.toStdString() << ": cannot write the picture\n";
+  return false;
+}
+
+void ChooseDirectoryAndFirstFile(ui::Form01& form, ui::qt::Form01Window& window, int side, const std::string& dir) {
+  form.Dir1(side).SetPath(dir);
+  // The first file as the list shows it.
+  auto* list = static_cast<QListWidget*>(window.ControlWidget("File1", side));
+  if (list->count() > 0) form.File1(side).Click(list->item(0)->text().toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::map<std::string, std::string> options;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i + 1 < arguments.size(); i += 2)
+    options[arguments[i].toStdString()] = arguments[i + 1].toStdString();
+  if (options.count("--window") == 0 || arguments.size() % 2 == 0) {
+    std::cerr << "usage: memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR] "
+                 "[--run OUTPUT_PREFIX]\n";
+    return 2;
+  }
+
+  ui::Form01 form;
+  ui::qt::Form01Window window(form);
+  form.SetMessageBoxHandler({});  // the About box is pictured on its own
+  form.Form_Load();
+  if (options.count("--master") && options.count("--slave")) {
+    ChooseDirectoryAndFirstFile(form, window, 0, options["--master"]);
+    ChooseDirectoryAndFirstFile(form, window, 1, options["--slave"]);
+  }
+  if (options.count("--run")) {
+    form.Text1().SetText(options["--run"]);
+    form.Command4().Click();
+  }
+  if (!Save(window, QString::fromStdString(options["--window"]))) return 1;
+
+  if (options.count("--about")) {
+    auto box = ui::qt::MakeMessageBox(&window, ui::AboutText(), std::string(ui::kAboutTitle));
+    box->show();
+    if (!Save(*box, QString::fromStdString(options["--about"]))) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <map>
+#include <sstream>
+
+#include "cli/command_line.h"
+#include "cli/demo_recordings.h"
+#include "window_test_support.h"
+
+namespace memmerge::ui::qt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::vector<std::uint8_t>> FilesIn(const fs::path& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    files[entry.path().filename().string()] = memmerge::testing::ReadBytes(entry.path());
+  }
+  return files;
+}
+
+TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLockedMeanwhile) {
+  WindowFixture f([](const fs::path& dir) { EXPECT_TRUE(cli::WriteDemoRecordings(dir)); });
+  fs::create_directories(f.dir / "window");
+  fs::create_directories(f.dir / "cli");
+  f.Load();
+  f.form.Dir1(0).SetPath(f.dir / "master");
+  f.form.Dir1(1).SetPath(f.dir / "slave");
+
+  // The settings go in through the widgets: the output prefix typed, the first master
+  // channel and the second slave row inverted.
+  auto* prefix = f.Widget<QLineEdit>("Text1");
+  prefix->selectAll();
+  QTest::keyClicks(prefix, QString::fromStdString((f.dir / "window").string() + "/"));
+  QTest::sendKeyEvent(QTest::Click, prefix, Qt::Key_unknown, QStringLiteral("Σ"), Qt::NoModifier);
+  EXPECT_EQ(f.form.Text1().text(), (f.dir / "window").string() + "/Σ");
+  QTest::mouseClick(f.Widget<QCheckBox>("Check2", 0), Qt::LeftButton);
+  QTest::mouseClick(f.Widget<QCheckBox>("Check2", kChannelRows + 1), Qt::LeftButton);
+  EXPECT_EQ(f.form.Check2(0).value(), 1);
+  EXPECT_EQ(f.form.Check2(kChannelRows + 1).value(), 1);
+
+  // Looked at while the run lets pending events through after its first master file.
+  std::map<std::string, bool> enabled_during_run;
+  bool wait_cursor = false;
+  QTimer::singleShot(0, [&] {
+    for (const char* name : {"Command4", "Command1", "Command5", "Text1", "Text4", "Check1"}) {
+      enabled_during_run[name] = f.Widget(name)->isEnabled();
+    }
+    for (const char* name : {"Drive1", "Dir1", "File1"}) enabled_during_run[name] = f.Widget(name, 0)->isEnabled();
+    const QCursor* cursor = QApplication::overrideCursor();
+    wait_cursor = cursor && cursor->shape() == Qt::WaitCursor;
+  });
+  QTest::mouseClick(f.Widget<QPushButton>("Command4"), Qt::LeftButton);
+
+  const std::map<std::string, bool> expected = {
+      {"Command4", false}, {"Command1", false}, {"Drive1", false}, {"Dir1", false},  {"File1", false},
+      {"Command5", true},  {"Text1", true},     {"Text4", true},   {"Check1", true},
+  };
+  EXPECT_EQ(enabled_during_run, expected);
+  EXPECT_TRUE(wait_cursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  for (const char* name : {"Command4", "Command1"}) EXPECT_TRUE(f.Widget(name)->isEnabled()) << name;
+  for (const char* name : {"Drive1", "Dir1", "File1"}) EXPECT_TRUE(f.Widget(name, 0)->isEnabled()) << name;
+  EXPECT_EQ(f.Widget<QLabel>("StatusLine")->text(), "変換終了: 合成 3 件、相手なし 1 件、失敗 0 件");
+  // The panels show the last pair.
+  EXPECT_EQ(f.Widget<QLabel>("InFileName", 0)->text(), "WAVE0003.MEM");
+  ExpectWidgetsMirrorTheModel(f);
+
+  std::ostringstream out, err;
+  const int status = cli::RunCommandLine(
+      {"merge", "--master", (f.dir / "master").string(), "--slave", (f.dir / "slave").string(), "--output-prefix",
+       (f.dir / "cli").string() + "/Σ", "--invert-master", "1", "--invert-slave", "2"},
+      out, err);
+  ASSERT_EQ(status, cli::kExitOk) << err.str();
+  const auto by_window = FilesIn(f.dir / "window");
+  EXPECT_EQ(by_window.size(), 3u);
+  EXPECT_TRUE(by_window == FilesIn(f.dir / "cli"));
+}
+
+}  // namespace
+}  // namespace memmerge::ui::qt::testing
