@@ -220,6 +220,10 @@ class Form01 : public Observable {
   void SetMergeRunHooks(MergeRunHooks hooks) { merge_hooks_ = std::move(hooks); }
   /// The counts of the last merge run; all 0 before the first.
   const RunSummary& last_run_summary() const { return last_run_summary_; }
+  /// The output of the last pair that the last merge run merged; empty before the
+  /// first run and after a run that merged nothing. Set before the status line shows
+  /// the run's summary.
+  const std::filesystem::path& last_merged_file() const { return last_merged_file_; }
 
  private:
   struct Side {
@@ -258,6 +262,7 @@ class Form01 : public Observable {
   bool merge_running_ = false;
   MergeRunHooks merge_hooks_;
   RunSummary last_run_summary_;
+  std::filesystem::path last_merged_file_;
   std::array<Side, kSides> sides_;
 
   ControlArray<Frame> frame13_;

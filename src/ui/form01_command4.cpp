@@ -31,6 +31,7 @@ class WindowMergeHost final : public MergeHost {
     if (hooks_.repaint) hooks_.repaint();
   }
   void PairFinished(const PairReport& report) override {
+    if (report.merged) last_merged_ = report.output_path;
     if (!report.merged) last_failure_ = report.master_name + ": " + report.reason;
     if (hooks_.pair_finished) hooks_.pair_finished(report);
   }
@@ -42,12 +43,14 @@ class WindowMergeHost final : public MergeHost {
     if (hooks_.deletion_failed) hooks_.deletion_failed(path, reason);
   }
 
+  const std::filesystem::path& last_merged() const { return last_merged_; }
   const std::string& last_failure() const { return last_failure_; }
   const std::string& deletion_failure() const { return deletion_failure_; }
 
  private:
   Form01& form_;
   const Form01::MergeRunHooks& hooks_;
+  std::filesystem::path last_merged_;
   std::string last_failure_;
   std::string deletion_failure_;
 };
@@ -81,6 +84,7 @@ void Form01::Command4_Click() {
   // may run between the pairs of a run.
   SetNavigationEnabled(false);
   SetMergeRunning(true);
+  last_merged_file_.clear();
   StatusLine().SetCaption("");
 
   WindowMergeHost host(*this, merge_hooks_);
@@ -90,6 +94,7 @@ void Form01::Command4_Click() {
   SetNavigationEnabled(true);
   SetMousePointer(kDefaultPointer);
   Command4().SetEnabled(true);
+  last_merged_file_ = host.last_merged();
   StatusLine().SetCaption(StatusText(last_run_summary_, host));
 }
 

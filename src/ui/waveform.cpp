@@ -7,6 +7,44 @@
 #include "merge/pair_values.h"
 
 namespace memmerge::ui {
+namespace {
+
+// The decoding of Waveform::Value, chosen once per pass instead of once per word.
+struct DecodeLayout41 {
+  int operator()(StoredWord word) const {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((word.b0 << 8) | word.b1));
+  }
+};
+struct DecodeLayout80 {
+  int operator()(StoredWord word) const { return ((word.b0 << 8) | word.b1) - 8192; }
+};
+
+template <class Decode>
+void ScanColumns(const Waveform& waveform, std::int64_t first, std::int64_t count, int columns,
+                 std::vector<std::vector<ColumnRange>>& ranges) {
+  const Decode decode;
+  const auto channels = static_cast<int>(waveform.channels.size());
+  const StoredWord* words = waveform.data.words();
+  const std::int64_t stride = waveform.data.channels();
+  std::vector<int> low(static_cast<std::size_t>(channels)), high(static_cast<std::size_t>(channels));
+  for (int x = 0; x < columns; ++x) {
+    const std::int64_t begin = first + x * count / columns;
+    const std::int64_t end = std::max(first + (x + 1) * count / columns, begin + 1);
+    const StoredWord* sample = words + begin * stride;
+    for (int c = 0; c < channels; ++c) low[c] = high[c] = decode(sample[c]);
+    for (std::int64_t k = begin + 1; k < end; ++k) {
+      sample += stride;
+      for (int c = 0; c < channels; ++c) {
+        const int v = decode(sample[c]);
+        low[c] = std::min(low[c], v);
+        high[c] = std::max(high[c], v);
+      }
+    }
+    for (int c = 0; c < channels; ++c) ranges[c][static_cast<std::size_t>(x)] = {low[c], high[c]};
+  }
+}
+
+}  // namespace
 
 std::string RangeUnit(std::string_view text) {
   std::size_t i = 0;
@@ -73,6 +111,22 @@ std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int
       high = std::max(high, v);
     }
     ranges[static_cast<std::size_t>(x)] = {low, high};
+  }
+  return ranges;
+}
+
+std::vector<std::vector<ColumnRange>> MinMaxColumnsOfAllChannels(const Waveform& waveform, std::int64_t first,
+                                                                 std::int64_t count, int columns) {
+  std::vector<std::vector<ColumnRange>> ranges(waveform.channels.size());
+  if (columns <= 0 || count <= 0) return ranges;
+  first = std::clamp<std::int64_t>(first, 0, waveform.sample_count());
+  count = std::min(count, waveform.sample_count() - first);
+  if (count <= 0) return ranges;
+  for (auto& channel : ranges) channel.resize(static_cast<std::size_t>(columns));
+  if (waveform.info.LayoutCode == 80) {
+    ScanColumns<DecodeLayout80>(waveform, first, count, columns, ranges);
+  } else {
+    ScanColumns<DecodeLayout41>(waveform, first, count, columns, ranges);
   }
   return ranges;
 }

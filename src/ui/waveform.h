@@ -58,6 +58,12 @@ struct ColumnRange {
 std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int64_t first, std::int64_t count,
                                        int columns);
 
+/// MinMaxColumns of every channel at once, indexed [channel][column]: one pass over the
+/// data section in memory order, so that a record of many channels is read once rather
+/// than once per channel.
+std::vector<std::vector<ColumnRange>> MinMaxColumnsOfAllChannels(const Waveform& waveform, std::int64_t first,
+                                                                 std::int64_t count, int columns);
+
 /// The unit after the number of a range text: "500mV" -> "mV", "1.25V" -> "V".
 std::string RangeUnit(std::string_view shown_range_text);
 

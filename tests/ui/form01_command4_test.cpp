@@ -89,6 +89,30 @@ TEST(Form01Command4, StatusLineNamesTheLastFailure) {
   EXPECT_EQ(form.last_run_summary().failed, 1);
 }
 
+TEST(Form01Command4, KeepsTheLastMergedFileForItsPreview) {
+  Sides sides;
+  RecordingSpec bad = WithSamples("10:00:03");
+  bad.time_per_div = "0ms";
+  Write(sides.dir / "m" / "A2.MEM", bad);
+  Form01 form(sides.dir.path());
+  form.Dir1(0).SetPath(sides.dir / "m");
+  form.Dir1(1).SetPath(sides.dir / "s");
+  form.Text1().SetText((sides.dir / "out").string() + "/Σ");
+  // A view that offers the preview when the summary appears finds the file known.
+  std::vector<fs::path> known_with_summary;
+  form.StatusLine().Observe([&] { known_with_summary.push_back(form.last_merged_file()); });
+
+  form.Command4().Click();
+  // The failed pair came last: the file offered is the last one written.
+  EXPECT_EQ(form.last_merged_file(), sides.dir / "out" / "ΣA1.MEM");
+  ASSERT_FALSE(known_with_summary.empty());
+  EXPECT_EQ(known_with_summary.back(), sides.dir / "out" / "ΣA1.MEM");
+
+  form.Text4().SetText("-1");  // pairs nothing
+  form.Command4().Click();
+  EXPECT_EQ(form.last_merged_file(), fs::path());
+}
+
 TEST(Form01Command4, EndingTheProgramDuringARunStopsItBeforeTheNextMasterFile) {
   Sides sides;
   Form01 form(sides.dir.path());

@@ -4,6 +4,7 @@
 
 #include "memfile/mem_writer.h"
 #include "support/temp_dir.h"
+#include "ui/plot_geometry.h"
 
 namespace memmerge::ui {
 namespace {
@@ -57,6 +58,57 @@ TEST(Waveform, MinMaxPerPixelColumn) {
   const Waveform waveform = Load(dir, "8835", {{1, 2}});
   EXPECT_TRUE(MinMaxColumns(waveform, 0, 0, 2, 0).empty());
   EXPECT_TRUE(MinMaxColumns(waveform, 0, 5, 2, 3).empty());
+}
+
+TEST(Waveform, AllChannelsInOnePassGiveWhatEachChannelGives) {
+  struct Case {
+    const char* name;
+    std::string model;
+    std::vector<std::vector<int>> values;
+    std::int64_t first, count;
+    int columns;
+  };
+  const Case cases[] = {
+      {"three channels, negatives", "8835", {{1, -5, 3, 9, -32768, 2}, {0, 0, 7, 0, 0, 1}, {32767, 4, 4, 4, -1, 0}}, 0, 6,
+       4},
+      {"MR8880 words around its offset", "MR8880", {{-8192, 0, 24575, 5}, {100, -100, 0, 8191}}, 0, 4, 3},
+      {"a window with more columns than samples", "8841", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}, 1, 3, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Waveform waveform = Load(dir, c.model, c.values);
+    const auto all = MinMaxColumnsOfAllChannels(waveform, c.first, c.count, c.columns);
+    ASSERT_EQ(all.size(), c.values.size());
+    for (int ch = 0; ch < static_cast<int>(c.values.size()); ++ch) {
+      EXPECT_EQ(all[ch], MinMaxColumns(waveform, ch, c.first, c.count, c.columns)) << "channel " << ch;
+    }
+  }
+}
+
+// A step at the trigger point is drawn in the column where the trigger marker stands,
+// however the samples divide among the columns.
+TEST(Waveform, AStepAtTheTriggerIsDrawnInTheTriggersColumn) {
+  TempDir dir;
+  // 1 division of 100 samples, 10 % pre-trigger: trigger at sample 10 of 101.
+  std::vector<int> step(101, 0);
+  for (std::size_t k = 10; k < step.size(); ++k) step[k] = 1000;
+  const Waveform waveform = Load(dir, "8835", {step});
+  for (const int columns : {3, 7, 10, 33, 50}) {
+    SCOPED_TRACE(std::to_string(columns) + " columns");
+    const SampleAxis axis(waveform.sample_count(), columns);
+    ASSERT_TRUE(axis.by_columns());
+    const auto ranges = MinMaxColumnsOfAllChannels(waveform, 0, waveform.sample_count(), columns)[0];
+    const int trigger_column = axis.ColumnOf(waveform.pretrigger_samples);
+    EXPECT_EQ(ranges[trigger_column].max, 1000);
+    if (trigger_column > 0) {
+      EXPECT_EQ(ranges[trigger_column - 1].max, 0);
+    }
+    // The time axis puts 0 s on the same column.
+    const double trigger_position = waveform.pretrigger_samples + waveform.TimeOf(waveform.pretrigger_samples) *
+                                                                      waveform.sample_rate_hz;
+    EXPECT_EQ(static_cast<int>(axis.XOfPosition(trigger_position)), trigger_column);
+  }
 }
 
 TEST(Waveform, ValuesInTheUnitOfTheRange) {
