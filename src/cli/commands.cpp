@@ -9,6 +9,9 @@ void AddCommands(CLI::App& app, CommandContext& context) {
   AddCatalogueCommand(app, context);
   AddMergeCommand(app, context);
   AddDemoCommand(app, context);
+#ifdef MEMMERGE_WITH_PLOT
+  AddPlotCommand(app, context);
+#endif
 }
 
 }  // namespace memmerge::cli

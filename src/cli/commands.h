@@ -30,4 +30,8 @@ void AddMergeCommand(CLI::App& app, CommandContext& context);
 /// memmerge demo DIR: writes recordings to try the tool on.
 void AddDemoCommand(CLI::App& app, CommandContext& context);
 
+/// memmerge plot FILE [-o OUT.png] [--width W] [--height H]: the waveform picture
+/// (plot_command.cpp); only in a build with the window, whose drawing it shares.
+void AddPlotCommand(CLI::App& app, CommandContext& context);
+
 }  // namespace memmerge::cli

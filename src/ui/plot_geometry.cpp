@@ -13,8 +13,8 @@ constexpr double kSlack = 1e-9;
 
 }  // namespace
 
-double NiceTickStep(double span, int max_steps) {
-  if (!(span > 0) || !std::isfinite(span) || max_steps < 1) return 0;
+double NiceTickStep(double span, double max_steps) {
+  if (!(span > 0) || !std::isfinite(span) || !(max_steps >= 1)) return 0;
   const double smallest = span / max_steps;
   const double power = std::pow(10.0, std::floor(std::log10(smallest)));
   for (const double multiple : {1.0, 2.0, 5.0, 10.0}) {
@@ -23,7 +23,7 @@ double NiceTickStep(double span, int max_steps) {
   return 10 * power;
 }
 
-std::vector<double> NiceTicks(double lo, double hi, int max_steps) {
+std::vector<double> NiceTicks(double lo, double hi, double max_steps) {
   const double step = NiceTickStep(hi - lo, max_steps);
   std::vector<double> ticks;
   if (step == 0) return ticks;

@@ -8,13 +8,14 @@ namespace memmerge::ui {
 
 /// The step between the ticks of an axis over span units: 1, 2 or 5 times a power of
 /// ten, the smallest that fits no more than max_steps steps into the span (so at most
-/// max_steps + 1 ticks). 0 when the span is not a positive finite number or max_steps
-/// is below 1.
-double NiceTickStep(double span, int max_steps);
+/// max_steps + 1 ticks). max_steps is the axis's length over the least distance two
+/// labels need, and need not be whole. 0 when the span is not a positive finite number
+/// or max_steps is below 1.
+double NiceTickStep(double span, double max_steps);
 
 /// The multiples of NiceTickStep(hi - lo, max_steps) that lie in [lo, hi], ascending.
 /// Empty when the step is 0.
-std::vector<double> NiceTicks(double lo, double hi, int max_steps);
+std::vector<double> NiceTicks(double lo, double hi, double max_steps);
 
 /// A tick's value with as many decimals as its step needs ("0.5", "-2", "0.025") and
 /// never "-0".

@@ -70,6 +70,11 @@ Result<Waveform> LoadWaveform(const std::filesystem::path& path) {
   const std::string name = DisplayPath(path);
   if (info.AnalogChannelCount < 1) return MakeError(ErrorKind::Unusable, name + ": no active analog channel");
   if (info.TotalSampleCount < 1) return MakeError(ErrorKind::Unusable, name + ": no samples");
+  // A negative number of samples per division passes the panel, but gives no time axis.
+  if (!(info.SamplingRateHz > 0)) {
+    return MakeError(ErrorKind::Unusable,
+                     name + ": sampling rate of " + info.SamplingRateKHz + " kHz gives no time axis");
+  }
   const auto pretrigger = PretriggerSamplesOf(info, name);
   if (!pretrigger) return pretrigger.error();
 

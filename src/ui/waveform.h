@@ -41,7 +41,8 @@ struct Waveform {
 
 /// Reads a recording's information and its whole data section (one read). Fails with a
 /// message naming the file for anything the merge would refuse to read: not recognised,
-/// unusable, no channel or sample, a data section beyond the end of the file.
+/// unusable, no channel or sample, a data section beyond the end of the file; and a
+/// sampling rate that is not positive, which gives no time axis.
 Result<Waveform> LoadWaveform(const std::filesystem::path& path);
 
 /// The smallest and largest value of the samples that fall on one pixel column.

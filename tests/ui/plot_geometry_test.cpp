@@ -13,7 +13,7 @@ TEST(PlotGeometry, TickStepIsOneTwoOrFiveTimesAPowerOfTen) {
   struct Case {
     const char* name;
     double span;
-    int max_steps;
+    double max_steps;
     double step;
   };
   const Case cases[] = {
@@ -21,6 +21,7 @@ TEST(PlotGeometry, TickStepIsOneTwoOrFiveTimesAPowerOfTen) {
       {"next multiple up", 10, 4, 5},
       {"up to the next power", 7, 1, 10},
       {"tenths", 1, 10, 0.1},
+      {"room for part of a step more", 8.25, 4.87, 2},
       {"milliseconds of a short record", 0.0034, 4, 0.001},
       {"a step that the span holds just so", 0.6, 3, 0.2},
       {"empty span", 0, 5, 0},
@@ -39,7 +40,7 @@ TEST(PlotGeometry, TicksAreTheMultiplesOfTheStepWithinTheAxis) {
   struct Case {
     const char* name;
     double lo, hi;
-    int max_steps;
+    double max_steps;
     std::vector<double> ticks;
   };
   const Case cases[] = {

@@ -168,6 +168,14 @@ TEST(Waveform, RefusesWhatCannotBeDrawn) {
   const auto too_short = LoadWaveform(dir / "short.mem");
   ASSERT_FALSE(too_short);
   EXPECT_EQ(too_short.error().kind, ErrorKind::TooShort);
+  spec = RecordingSpec{};
+  spec.samples = 10;
+  spec.samples_per_div = "-100";
+  ASSERT_TRUE(WriteRecording(dir / "backwards.mem", spec));
+  const auto backwards = LoadWaveform(dir / "backwards.mem");
+  ASSERT_FALSE(backwards);
+  EXPECT_EQ(backwards.error().message,
+            (dir / "backwards.mem").string() + ": sampling rate of -100 kHz gives no time axis");
 }
 
 }  // namespace

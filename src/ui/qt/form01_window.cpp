@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -16,7 +17,9 @@
 #include "ui/qt/fit_text.h"
 #include "ui/qt/font_fallback.h"
 #include "ui/qt/message_box.h"
+#include "ui/qt/path_text.h"
 #include "ui/qt/platform_drives.h"
+#include "ui/qt/waveform_window.h"
 
 namespace memmerge::ui::qt {
 namespace {
@@ -72,6 +75,7 @@ Form01Window::Form01Window(Form01& form, std::function<void()> end_program)
   for (int s = 0; s < kSides; ++s) form_.Drive1(s).SetDrives(drives, VolumeOf(form_.Dir1(s).path(), drives));
 
   Build();
+  ConnectPreviews();
 
   form_.SetMessageBoxHandler(
       [this](const std::string& text, const std::string& title) { ShowModalMessage(this, text, title); });
@@ -181,6 +185,41 @@ void Form01Window::Bind(const ControlLayout& row, QWidget* widget, Control& cont
     bindings_.Watch(control, [widget, &control] { widget->setEnabled(control.enabled()); });
   }
 }
+
+void Form01Window::ConnectPreviews() {
+  for (int s = 0; s < kSides; ++s) {
+    auto* files = static_cast<QListWidget*>(ControlWidget("File1", s));
+    // The first click of the double click has already selected the file into the side.
+    connect(files, &QListWidget::itemDoubleClicked, this, [this, s](QListWidgetItem* item) {
+      OpenPreview(form_.File1(s).path() / item->text().toStdString());
+    });
+    ControlWidget("InFileName", s)->installEventFilter(this);
+  }
+  QWidget* status = ControlWidget("StatusLine");
+  status->installEventFilter(this);
+  bindings_.Watch(form_.StatusLine(), [this, status] {
+    const std::filesystem::path& merged = form_.last_merged_file();
+    status->setToolTip(merged.empty() ? QString()
+                                      : QStringLiteral("ダブルクリックで波形表示: ") + TextOf(merged.filename()));
+  });
+}
+
+bool Form01Window::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
+  if (watched == ControlWidget("StatusLine")) {
+    if (!form_.last_merged_file().empty()) OpenPreview(form_.last_merged_file());
+    return true;
+  }
+  for (int s = 0; s < kSides; ++s) {
+    if (watched != ControlWidget("InFileName", s)) continue;
+    const std::string& name = form_.InFileName(s).caption();
+    if (!name.empty()) OpenPreview(form_.side_directory(s) / name);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Form01Window::OpenPreview(const std::filesystem::path& path) { OpenWaveformPreview(path, this); }
 
 void Form01Window::ShowWindowState() {
   const std::pair<float, float> place{form_.left(), form_.top()};

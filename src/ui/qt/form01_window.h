@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -19,6 +20,11 @@ namespace memmerge::ui::qt {
 /// It lends the model the platform's services: the modal message box of Form_Load, the
 /// drives of the drive lists, the wait cursor (mouse pointer 11), the processing of
 /// pending events and the repaint of a merge run, and the end of the program.
+///
+/// Beyond the model, it opens waveform previews in windows of their own: on a double
+/// click on a name in either file list, on a side's selected file name (InFileName),
+/// and, once a run has merged a file, on the status line, which then names that file
+/// in its tool tip.
 class Form01Window final : public QWidget {
  public:
   /// end_program runs once when the model asks the program to end, after the window
@@ -35,9 +41,12 @@ class Form01Window final : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Build();
+  void ConnectPreviews();
+  void OpenPreview(const std::filesystem::path& path);
   QWidget* MakeWidget(const ControlLayout& row, QWidget* parent);
   void Bind(const ControlLayout& row, QWidget* widget, Control& control);
   void ShowWindowState();

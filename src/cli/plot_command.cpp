@@ -1,0 +1,127 @@
+// memmerge plot: a recording's waveforms as a PNG picture, drawn without a display.
+#include <QBuffer>
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "memfile/file_io.h"
+#include "memfile/output_file.h"
+#include "ui/qt/waveform_painter.h"
+#include "ui/waveform.h"
+
+namespace memmerge::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDefaultWidth = 1200;
+constexpr int kDefaultHeight = 800;
+constexpr int kSmallestSide = 200;
+constexpr int kLargestSide = 10000;
+
+struct PlotOptions {
+  std::string file;
+  std::string output;
+  int width = kDefaultWidth;
+  int height = kDefaultHeight;
+};
+
+// QtGui lays out text only inside a QGuiApplication. The command brings one up on the
+// offscreen platform, which needs no display, unless the process has one already (the
+// window's tests run the command line inside theirs).
+class OffscreenGui {
+ public:
+  OffscreenGui() {
+    if (QCoreApplication::instance() != nullptr) return;
+    application_ = std::make_unique<QGuiApplication>(argc_, argv_);
+  }
+  bool ready() const { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
+ private:
+  // Qt keeps both for the application's lifetime; the platform named here wins over
+  // QT_QPA_PLATFORM.
+  char program_[9] = "memmerge";
+  char platform_option_[10] = "-platform";
+  char platform_[10] = "offscreen";
+  char* argv_[4] = {program_, platform_option_, platform_, nullptr};
+  int argc_ = 3;
+  std::unique_ptr<QGuiApplication> application_;
+};
+
+// FILE's name with the extension .png, in the current directory: a recording often
+// lies on the recorder's medium or a read-only copy of it.
+fs::path DefaultPlotPath(const fs::path& file) {
+  fs::path name = file.filename();
+  name.replace_extension(".png");
+  return name;
+}
+
+Status WritePng(const QImage& image, const fs::path& target) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": cannot encode PNG");
+  auto output = StagedOutputFile::Create(target);
+  if (!output) return output.error();
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(png.constData()),
+                                            static_cast<std::size_t>(png.size()));
+  if (auto written = output->Write(bytes); !written) return written;
+  return output->Commit();
+}
+
+int RunPlot(const PlotOptions& options, CommandContext& context) {
+  const fs::path file = options.file;
+  const fs::path target = options.output.empty() ? DefaultPlotPath(file) : fs::path(options.output);
+  // The recording first: a bad file is reported before any of Qt comes up.
+  const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
+  if (!waveform) {
+    context.err << "memmerge: " << waveform.error().message << "\n";
+    return kExitFailure;
+  }
+  const OffscreenGui gui;
+  if (!gui.ready()) {
+    context.err << "memmerge: plot: this process runs Qt without its GUI module; the picture cannot be drawn\n";
+    return kExitFailure;
+  }
+  const QImage image =
+      ui::qt::RenderWaveform(*waveform, file.filename().string(), QSize(options.width, options.height));
+  if (auto written = WritePng(image, target); !written) {
+    context.err << "memmerge: " << written.error().message << "\n";
+    return kExitFailure;
+  }
+  context.out << "wrote " << DisplayPath(target) << " (" << options.width << "x" << options.height << ")\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddPlotCommand(CLI::App& app, CommandContext& context) {
+  auto options = std::make_shared<PlotOptions>();
+  CLI::App* command = app.add_subcommand("plot", "Draw the waveforms of one MEM file into a PNG picture");
+  command->footer(
+      "Draws every active analog channel as its own strip with its label and range, the values in the unit of "
+      "the range, the time in seconds from the trigger point (in ms, us or ns for short records) and a marker at "
+      "the trigger: the picture the window's preview shows. Needs no display. Without -o the picture goes into "
+      "the current directory under FILE's name with the extension .png (FILE often lies on a read-only medium); "
+      "an existing picture is replaced. Exit status 1 when FILE cannot be read or drawn or the picture cannot be "
+      "written, 2 for a wrong command line.");
+  command->add_option("FILE", options->file, "The MEM file")->required();
+  command->add_option("-o,--output", options->output, "The PNG file to write (default: ./NAME.png)");
+  command->add_option("--width", options->width, "Width of the picture in pixels")
+      ->capture_default_str()
+      ->check(CLI::Range(kSmallestSide, kLargestSide));
+  command->add_option("--height", options->height, "Height of the picture in pixels")
+      ->capture_default_str()
+      ->check(CLI::Range(kSmallestSide, kLargestSide));
+  command->callback([options, &context] { context.exit_code = RunPlot(*options, context); });
+}
+
+}  // namespace memmerge::cli

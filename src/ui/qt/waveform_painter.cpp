@@ -1,0 +1,346 @@
+#include "ui/qt/waveform_painter.h"
+
+#include <QFontMetrics>
+#include <QLine>
+#include <QPainter>
+#include <QPolygon>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+
+#include "ui/form01_layout.h"
+#include "ui/plot_geometry.h"
+#include "ui/qt/font_fallback.h"
+
+namespace memmerge::ui::qt {
+namespace {
+
+// Sizes in pixels of the device drawn on; fonts by pixel size, so that a picture reads
+// the same at any resolution the device reports.
+constexpr int kMargin = 8;
+constexpr int kTextPixels = 12;
+constexpr int kBoxPadding = 3;
+constexpr int kItemGap = 12;
+constexpr int kStripGap = 6;
+constexpr int kTriggerMarkHeight = 14;
+constexpr int kTickLength = 4;
+constexpr int kTimeTickSpacing = 80;  // at least, between two time labels
+constexpr int kLabelGap = 6;
+
+const QColor kGround(255, 255, 255);
+const QColor kText(0, 0, 0);
+const QColor kFrame(150, 150, 150);
+const QColor kGrid(228, 228, 228);
+const QColor kZeroLine(170, 170, 170);
+const QColor kTrigger(220, 0, 0);
+const QColor kValueBack(kValueLabelBack.red, kValueLabelBack.green, kValueLabelBack.blue);
+// Dark enough on white, none of them the trigger's red.
+const QColor kTraces[] = {{0, 64, 192},  {0, 128, 0},   {128, 0, 160}, {160, 80, 0},
+                          {0, 128, 128}, {64, 64, 64}, {96, 96, 0},   {192, 0, 128}};
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+QFont PlotFont(bool bold) {
+  QFont font = WindowFont(FontSpec{"ＭＳ Ｐゴシック", 9, bold});
+  font.setPixelSize(kTextPixels);
+  return font;
+}
+
+// A value as the window shows one: bold on cyan inside a single-line border. Returns
+// the box's width.
+int DrawValueBox(QPainter& painter, int left, int top, int height, const QString& text) {
+  const QFontMetrics metrics(painter.font(), painter.device());
+  const int width = metrics.horizontalAdvance(text) + 2 * kBoxPadding + 2;
+  const QRect box(left, top, width, height);
+  painter.fillRect(box, kValueBack);
+  painter.setPen(kText);
+  painter.drawRect(box.adjusted(0, 0, -1, -1));
+  painter.drawText(box, Qt::AlignCenter, text);
+  return width;
+}
+
+int BoxWidth(const QFontMetrics& bold, const QString& text) {
+  return bold.horizontalAdvance(text) + 2 * kBoxPadding + 2;
+}
+
+// A channel's values in the unit of its range; a channel whose range gives no scale
+// is drawn in counts.
+struct ChannelScale {
+  double per_count = 1;
+  QString unit;
+  double division = 1;  // the axis of a flat signal spans a division each way
+};
+
+ChannelScale ScaleOf(const WaveformChannel& channel) {
+  if (!(channel.units_per_count > 0)) return {1, QStringLiteral("counts"), 1};
+  return {channel.units_per_count, Text(channel.unit), channel.range_per_div > 0 ? channel.range_per_div : 1};
+}
+
+QString RangeCaption(const WaveformChannel& channel) { return Text(channel.range_text) + QStringLiteral("/div"); }
+
+struct HeaderItem {
+  const char* caption;
+  std::string value;
+  const char* unit;
+};
+
+// The recording's information in the window's words, as far as the width allows.
+void DrawHeader(QPainter& painter, const QRect& line, const Waveform& waveform, const std::string& name) {
+  const SideInfo& info = waveform.info;
+  const HeaderItem items[] = {
+      {"測定器形式", info.Model, ""},
+      {"測定年月日", info.StartDateText, ""},
+      {"測定開始時間", info.StartTimeText, ""},
+      {"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz"},
+      {"全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回"},
+      {"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％"},
+      {"記録時間", info.RecordTimeMs, "ms"},
+  };
+  const QFont regular = PlotFont(false);
+  const QFont bold = PlotFont(true);
+  const QFontMetrics regular_metrics(regular, painter.device());
+  const QFontMetrics bold_metrics(bold, painter.device());
+
+  painter.setPen(kText);
+  painter.setFont(bold);
+  const QString file = Text(name);
+  painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, file);
+  int x = line.left() + bold_metrics.horizontalAdvance(file) + 2 * kItemGap;
+  for (const HeaderItem& item : items) {
+    const QString caption = QString::fromUtf8(item.caption);
+    const QString value = Text(item.value);
+    const QString unit = QString::fromUtf8(item.unit);
+    const int width = regular_metrics.horizontalAdvance(caption) + 4 + BoxWidth(bold_metrics, value) +
+                      (unit.isEmpty() ? 0 : 2 + regular_metrics.horizontalAdvance(unit));
+    if (x + width > line.right()) break;
+    painter.setFont(regular);
+    painter.drawText(QRect(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    x += regular_metrics.horizontalAdvance(caption) + 4;
+    painter.setFont(bold);
+    x += DrawValueBox(painter, x, line.top(), line.height(), value);
+    if (!unit.isEmpty()) {
+      painter.setFont(regular);
+      painter.setPen(kText);
+      painter.drawText(QRect(x + 2, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       unit);
+      x += 2 + regular_metrics.horizontalAdvance(unit);
+    }
+    x += kItemGap;
+  }
+}
+
+// The trace of one channel by columns: a vertical stroke from the smallest to the
+// largest value of each column, lengthened to meet the stroke before it, so that a
+// steep edge between two columns stays one line.
+void DrawColumns(QPainter& painter, int left, const std::vector<ColumnRange>& columns, const ValueAxis& axis,
+                 double per_count) {
+  QVector<QLine> strokes;
+  strokes.reserve(static_cast<qsizetype>(columns.size()));
+  int previous_top = 0;
+  int previous_bottom = 0;
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    int top = static_cast<int>(std::lround(axis.YOf(columns[x].max * per_count)));
+    int bottom = static_cast<int>(std::lround(axis.YOf(columns[x].min * per_count)));
+    if (x > 0) {
+      if (top > previous_bottom) top = previous_bottom;
+      if (bottom < previous_top) bottom = previous_top;
+    }
+    previous_top = top;
+    previous_bottom = bottom;
+    const int at = left + static_cast<int>(x);
+    strokes.append(QLine(at, top, at, bottom));
+  }
+  painter.drawLines(strokes);
+}
+
+// A record no longer than twice the width: a line through every sample.
+void DrawSamples(QPainter& painter, int left, const Waveform& waveform, int c, const SampleAxis& samples,
+                 const ValueAxis& axis, double per_count) {
+  const std::int64_t count = waveform.sample_count();
+  if (count == 1) {
+    const double x = left + samples.XOfSample(0);
+    const double y = axis.YOf(waveform.Value(0, c) * per_count);
+    painter.drawLine(QPointF(x - 2, y), QPointF(x + 2, y));
+    return;
+  }
+  QPolygonF line;
+  line.reserve(static_cast<qsizetype>(count));
+  for (std::int64_t k = 0; k < count; ++k) {
+    line.append(QPointF(left + samples.XOfSample(k), axis.YOf(waveform.Value(k, c) * per_count)));
+  }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.drawPolyline(line);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+}  // namespace
+
+WaveformPainter::WaveformPainter(const Waveform& waveform, std::string name)
+    : waveform_(waveform), name_(std::move(name)) {}
+
+void WaveformPainter::Reduce(int columns) {
+  if (columns == reduced_columns_) return;
+  columns_ = MinMaxColumnsOfAllChannels(waveform_, 0, waveform_.sample_count(), columns);
+  reduced_columns_ = columns;
+}
+
+void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.fillRect(area, kGround);
+
+  const QFont regular = PlotFont(false);
+  const QFont bold = PlotFont(true);
+  const QFontMetrics regular_metrics(regular, painter.device());
+  const QFontMetrics bold_metrics(bold, painter.device());
+  const int line = std::max(regular_metrics.height(), bold_metrics.height());
+  const int box = line + 4;
+
+  const QRect header(area.left() + kMargin, area.top() + kMargin, area.width() - 2 * kMargin, box);
+  DrawHeader(painter, header, waveform_, name_);
+
+  const int channel_count = static_cast<int>(waveform_.channels.size());
+  const std::int64_t sample_count = waveform_.sample_count();
+
+  // Left of the strips: each channel's label and range box on one line, then the value
+  // labels, as wide as a five-digit value with two decimals and the widest unit.
+  int label_width = 0;
+  int unit_width = 0;
+  for (const WaveformChannel& channel : waveform_.channels) {
+    label_width = std::max(label_width, bold_metrics.horizontalAdvance(Text(channel.label)) + 4 +
+                                            BoxWidth(bold_metrics, RangeCaption(channel)));
+    unit_width = std::max(unit_width, regular_metrics.horizontalAdvance(QLatin1Char(' ') + ScaleOf(channel).unit));
+  }
+  const int value_width = regular_metrics.horizontalAdvance(QStringLiteral("-0000.00")) + unit_width;
+  const int labels_left = area.left() + kMargin;
+  const int plot_left = labels_left + label_width + kLabelGap + value_width + kLabelGap;
+  const int plot_right = area.right() - kMargin - regular_metrics.horizontalAdvance(QStringLiteral("-000")) / 2;
+  const int plot_top = header.bottom() + 1 + kTriggerMarkHeight + 4;
+  const int plot_bottom = area.bottom() - kMargin - 2 * line - kTickLength - 4;
+  const int plot_width = plot_right - plot_left + 1;
+  const int plot_height = plot_bottom - plot_top + 1;
+  if (plot_width < 2 || plot_height < channel_count || channel_count == 0) {
+    painter.restore();
+    return;
+  }
+
+  Reduce(plot_width);
+  const SampleAxis samples(sample_count, plot_width);
+  const auto pretrigger = static_cast<double>(waveform_.pretrigger_samples);
+
+  // The time axis: in the unit that suits the record, ticks at 1-2-5 steps.
+  const double first_seconds = waveform_.TimeOf(0);
+  const double last_seconds = waveform_.TimeOf(sample_count - 1);
+  const TimeUnit unit = TimeAxisUnit(first_seconds, last_seconds);
+  const double time_steps = std::max(1.0, static_cast<double>(plot_width) / kTimeTickSpacing);
+  const std::vector<double> time_ticks = NiceTicks(first_seconds / unit.seconds, last_seconds / unit.seconds, time_steps);
+  const double time_step = NiceTickStep((last_seconds - first_seconds) / unit.seconds, time_steps);
+  std::vector<int> time_tick_x;
+  for (const double tick : time_ticks) {
+    const double position = pretrigger + tick * unit.seconds * waveform_.sample_rate_hz;
+    time_tick_x.push_back(plot_left + static_cast<int>(std::floor(samples.XOfPosition(position))));
+  }
+
+  const std::vector<Band> bands = StripBands(plot_top, plot_height, channel_count, kStripGap);
+  for (int c = 0; c < channel_count; ++c) {
+    const WaveformChannel& channel = waveform_.channels[static_cast<std::size_t>(c)];
+    const Band& band = bands[static_cast<std::size_t>(c)];
+    const QRect strip(plot_left, band.top, plot_width, band.height);
+    const ChannelScale scale = ScaleOf(channel);
+    const std::vector<ColumnRange>& columns = columns_[static_cast<std::size_t>(c)];
+    int low = columns.front().min;
+    int high = columns.front().max;
+    for (const ColumnRange& column : columns) {
+      low = std::min(low, column.min);
+      high = std::max(high, column.max);
+    }
+    const ValueSpan span = PaddedSpan(low * scale.per_count, high * scale.per_count, scale.division);
+    const ValueAxis values(span, band.top, band.height);
+    const double value_steps = std::max(1.0, static_cast<double>(band.height) / (line + 6));
+    const std::vector<double> value_ticks = NiceTicks(span.low, span.high, value_steps);
+    const double value_step = NiceTickStep(span.high - span.low, value_steps);
+
+    // Grid, then the frame and the trace over it.
+    painter.setPen(kGrid);
+    for (const int x : time_tick_x) painter.drawLine(x, strip.top(), x, strip.bottom());
+    for (const double tick : value_ticks) {
+      const int y = static_cast<int>(std::lround(values.YOf(tick)));
+      painter.setPen(tick == 0 ? kZeroLine : kGrid);
+      painter.drawLine(strip.left(), y, strip.right(), y);
+    }
+    painter.setPen(kFrame);
+    painter.drawRect(strip.adjusted(0, 0, -1, -1));
+
+    painter.save();
+    painter.setClipRect(strip);
+    painter.setPen(QPen(kTraces[static_cast<std::size_t>(c) % std::size(kTraces)], 1));
+    if (samples.by_columns()) {
+      DrawColumns(painter, plot_left, columns, values, scale.per_count);
+    } else {
+      DrawSamples(painter, plot_left, waveform_, c, samples, values, scale.per_count);
+    }
+    painter.restore();
+
+    // The value labels beside the strip, kept inside its height.
+    painter.setFont(regular);
+    painter.setPen(kText);
+    for (const double tick : value_ticks) {
+      const int y = static_cast<int>(std::lround(values.YOf(tick)));
+      const int top = std::clamp(y - line / 2, band.top, std::max(band.top, band.top + band.height - line));
+      QString text = Text(TickText(tick, value_step));
+      if (!scale.unit.isEmpty()) text += QLatin1Char(' ') + scale.unit;
+      painter.drawText(QRect(plot_left - kLabelGap - value_width, top, value_width, line),
+                       Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+
+    // The channel's label and its range as the channel panel shows them.
+    painter.setFont(bold);
+    const QString label = Text(channel.label);
+    painter.drawText(QRect(labels_left, band.top, label_width, box), Qt::AlignLeft | Qt::AlignVCenter, label);
+    DrawValueBox(painter, labels_left + bold_metrics.horizontalAdvance(label) + 4, band.top, box,
+                 RangeCaption(channel));
+  }
+
+  // The time axis under the strips.
+  painter.setFont(regular);
+  painter.setPen(kText);
+  const int labels_top = plot_bottom + kTickLength + 2;
+  for (std::size_t i = 0; i < time_ticks.size(); ++i) {
+    const int x = time_tick_x[i];
+    painter.drawLine(x, plot_bottom + 1, x, plot_bottom + kTickLength);
+    const QString text = Text(TickText(time_ticks[i], time_step));
+    const int width = regular_metrics.horizontalAdvance(text);
+    painter.drawText(QRect(x - width / 2 - 1, labels_top, width + 2, line), Qt::AlignCenter, text);
+  }
+  const QString title = QStringLiteral("トリガ点からの時間 [") + Text(unit.name) + QLatin1Char(']');
+  painter.drawText(QRect(plot_left, labels_top + line, plot_width, line), Qt::AlignCenter, title);
+
+  // The trigger point: a red line through every strip under a red mark.
+  if (waveform_.pretrigger_samples >= 0 && waveform_.pretrigger_samples < sample_count) {
+    const int x = plot_left + static_cast<int>(std::floor(samples.XOfSample(waveform_.pretrigger_samples)));
+    painter.setPen(QPen(kTrigger, 1, Qt::DashLine));
+    painter.drawLine(x, plot_top - 2, x, plot_bottom);
+    const int mark_top = plot_top - 3 - kTriggerMarkHeight + 4;
+    const QPolygon mark({QPoint(x - 5, mark_top), QPoint(x + 5, mark_top), QPoint(x, plot_top - 3)});
+    painter.setPen(kTrigger);
+    painter.setBrush(kTrigger);
+    painter.drawPolygon(mark);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawText(QRect(x + 8, plot_top - 3 - kTriggerMarkHeight, 200, kTriggerMarkHeight),
+                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("トリガ"));
+  }
+  painter.restore();
+}
+
+QImage RenderWaveform(const Waveform& waveform, const std::string& name, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  // 96 dots per inch, so that a viewer shows the picture pixel for pixel.
+  image.setDotsPerMeterX(3780);
+  image.setDotsPerMeterY(3780);
+  image.fill(kGround);
+  QPainter painter(&image);
+  WaveformPainter(waveform, name).Paint(painter, image.rect());
+  return image;
+}
+
+}  // namespace memmerge::ui::qt

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_test_support.h"
+#include "memfile/mem_writer.h"
+#include "support/temp_dir.h"
+
+namespace memmerge::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using memmerge::testing::TempDir;
+using testing::RunMemmerge;
+
+// A recording whose first channel steps from 0 up at its trigger point, the others
+// carrying sines; amplitude in counts, negative half-waves included.
+RecordingSpec Stepped(const std::string& model, int channels, std::int64_t samples, int amplitude = 3000) {
+  RecordingSpec spec;
+  spec.model = model;
+  spec.samples_per_div = "100";
+  spec.record_length_div = std::to_string((samples - 1) / 100);
+  spec.pretrigger_percent = "20";
+  spec.channels.clear();
+  for (int c = 0; c < channels; ++c) spec.channels.push_back({.slot = c, .range = c % 2 ? "200mV" : "2V"});
+  spec.samples = samples;
+  const std::int64_t trigger = (samples - 1) / 5;
+  spec.value = [=](std::int64_t k, int c) {
+    if (c == 0) return k < trigger ? 0 : amplitude;
+    return static_cast<int>(std::lround(amplitude * std::sin(static_cast<double>(k) * c / 50.0)));
+  };
+  return spec;
+}
+
+bool IsTriggerRed(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 80 && qBlue(pixel) < 80; }
+
+// The first channel's trace is blue: nothing else in the picture is (the value boxes
+// are cyan, the marker red, grid, frame and text grey).
+bool IsTrace(QRgb pixel) { return qBlue(pixel) - qRed(pixel) > 60 && qBlue(pixel) - qGreen(pixel) > 60; }
+
+// The column of the trigger marker: the one with the most red in the rows of the strips.
+int TriggerColumn(const QImage& image) {
+  int best = -1;
+  int most = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    int red = 0;
+    for (int y = 60; y < image.height() - 60; ++y) red += IsTriggerRed(image.pixel(x, y)) ? 1 : 0;
+    if (red > most) {
+      most = red;
+      best = x;
+    }
+  }
+  return best;
+}
+
+struct TraceRows {
+  int top = -1;
+  int bottom = -1;
+};
+
+TraceRows TraceIn(const QImage& image, int x) {
+  TraceRows rows;
+  for (int y = 0; y < image.height(); ++y) {
+    if (!IsTrace(image.pixel(x, y))) continue;
+    if (rows.top < 0) rows.top = y;
+    rows.bottom = y;
+  }
+  return rows;
+}
+
+TEST(PlotCommand, EachModelsRecordingBecomesAPictureOfTheRequestedSize) {
+  struct Case {
+    const char* model;
+    int channels;
+    std::int64_t samples;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"8807", 2, 2001, 1200, 800},  // by columns
+      {"8835", 4, 501, 640, 480},    // a line through every sample
+      {"8841", 16, 20001, 800, 1000},
+      {"MR8880", 3, 5001, 1000, 600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    TempDir dir;
+    ASSERT_TRUE(WriteRecording(dir / "A0001.MEM", Stepped(c.model, c.channels, c.samples)));
+    const fs::path png = dir / "A0001.png";
+    const auto run = RunMemmerge({"plot", (dir / "A0001.MEM").string(), "-o", png.string(), "--width",
+                                  std::to_string(c.width), "--height", std::to_string(c.height)});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "wrote " + png.string() + " (" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                           ")\n");
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(c.width, c.height));
+    EXPECT_GE(TriggerColumn(image), 0);
+  }
+}
+
+// What the picture is for: the edge at the trigger point ends on the marker. Drawn by
+// min/max columns, the whole rise lies in the marker's column; drawn sample by sample,
+// it rises from the sample before, and the trigger sample is the top of the edge.
+TEST(PlotCommand, AStepAtTheTriggerIsDrawnOnTheTriggerMarker) {
+  struct Case {
+    const char* name;
+    std::string model;
+    std::int64_t samples;
+    bool by_columns;
+  };
+  const Case cases[] = {
+      {"sample by sample", "8835", 301, false},
+      {"by columns", "8835", 10001, true},
+      {"many samples per column, MR8880 words", "MR8880", 400001, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(WriteRecording(dir / "S.MEM", Stepped(c.model, 1, c.samples)));
+    const auto run = RunMemmerge({"plot", (dir / "S.MEM").string(), "-o", (dir / "S.png").string(), "--width", "900",
+                                  "--height", "400"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const QImage image(QString::fromStdString((dir / "S.png").string()));
+    const int x = TriggerColumn(image);
+    ASSERT_GT(x, 20);
+
+    const TraceRows before = TraceIn(image, x - 10);
+    const TraceRows after = TraceIn(image, x + 10);
+    const TraceRows at = TraceIn(image, x);  // seen between the dashes of the marker
+    ASSERT_GE(before.top, 0);
+    ASSERT_GE(after.top, 0);
+    ASSERT_GE(at.top, 0);
+    EXPECT_GT(before.top, after.bottom + 50);  // low before, high after
+    EXPECT_LE(at.top, after.bottom + 6);       // the marker's column reaches the top
+    const TraceRows next = TraceIn(image, x + 1);
+    EXPECT_LT(next.bottom - next.top, 6);
+    if (c.by_columns) {
+      EXPECT_GE(at.bottom, before.top - 6);
+      const TraceRows previous = TraceIn(image, x - 1);
+      EXPECT_LT(previous.bottom - previous.top, 6);
+    }
+  }
+}
+
+TEST(PlotCommand, WithoutOutputThePictureGoesIntoTheCurrentDirectoryAtTheDefaultSize) {
+  TempDir dir;
+  fs::create_directories(dir / "card");
+  fs::create_directories(dir / "work");
+  ASSERT_TRUE(WriteRecording(dir / "card" / "WAVE0001.MEM", Stepped("8835", 2, 1001)));
+  const fs::path before = fs::current_path();
+  fs::current_path(dir / "work");
+  const auto run = RunMemmerge({"plot", (dir / "card" / "WAVE0001.MEM").string()});
+  fs::current_path(before);
+
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "wrote WAVE0001.png (1200x800)\n");
+  const QImage image(QString::fromStdString((dir / "work" / "WAVE0001.png").string()));
+  EXPECT_EQ(image.size(), QSize(1200, 800));
+  EXPECT_FALSE(fs::exists(dir / "card" / "WAVE0001.png"));
+}
+
+TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
+  TempDir dir;
+  memmerge::testing::WriteBytes(dir / "garbage.mem", std::vector<std::uint8_t>(600, 'x'));
+  RecordingSpec short_data = Stepped("8835", 2, 1001);
+  short_data.total_samples = "5000";
+  ASSERT_TRUE(WriteRecording(dir / "short.mem", short_data));
+  RecordingSpec no_channel = Stepped("8835", 1, 101);
+  no_channel.channels = {{.slot = 0, .off = true}};
+  ASSERT_TRUE(WriteRecording(dir / "off.mem", no_channel));
+  ASSERT_TRUE(WriteRecording(dir / "good.mem", Stepped("8835", 1, 101)));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string out = (dir / "out.png").string();
+  const Case cases[] = {
+      {"not a recording",
+       {"plot", (dir / "garbage.mem").string(), "-o", out},
+       (dir / "garbage.mem").string() + ": not a recognised recording: signature \"xx\" is not \"HW\""},
+      {"data section past the end",
+       {"plot", (dir / "short.mem").string(), "-o", out},
+       (dir / "short.mem").string() + ": data section of 2 channels x 5000 samples needs"},
+      {"no active channel", {"plot", (dir / "off.mem").string(), "-o", out}, (dir / "off.mem").string() + ": no active analog channel"},
+      {"no such file", {"plot", (dir / "none.mem").string(), "-o", out}, (dir / "none.mem").string() + ": "},
+      {"a directory", {"plot", dir.path().string(), "-o", out}, dir.path().string() + ": "},
+      {"picture cannot be written",
+       {"plot", (dir / "good.mem").string(), "-o", (dir / "no" / "such" / "dir.png").string()},
+       (dir / "no" / "such" / "dir.png").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = RunMemmerge(c.args);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("memmerge: " + c.message, 0), 0u) << run.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST(PlotCommand, AWrongCommandLineIsAUsageError) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRecording(dir / "A.MEM", Stepped("8835", 1, 101)));
+  const std::string file = (dir / "A.MEM").string();
+  const std::vector<std::vector<std::string>> cases = {
+      {"plot"},
+      {"plot", file, "--width", "10"},
+      {"plot", file, "--height", "20000"},
+      {"plot", file, "--width", "wide"},
+      {"plot", file, "-o"},
+  };
+  for (const auto& args : cases) {
+    const auto run = RunMemmerge(args);
+    EXPECT_EQ(run.status, kExitUsage) << args.size();
+    EXPECT_NE(run.err.find("Run with --help"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "A.png"));
+}
+
+}  // namespace
+}  // namespace memmerge::cli
