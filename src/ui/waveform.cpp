@@ -1,6 +1,8 @@
 #include "ui/waveform.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "memfile/file_io.h"
 #include "memfile/number_text.h"
@@ -9,14 +11,19 @@
 namespace memmerge::ui {
 namespace {
 
-// The decoding of Waveform::Value, chosen once per pass instead of once per word.
+// The decoding of Waveform::Value, chosen once per pass instead of once per word; the
+// word as one 16-bit load, so that the compiler can decode many channels at once.
+inline std::uint16_t Raw(StoredWord word) {
+  std::uint16_t raw;
+  std::memcpy(&raw, &word, sizeof raw);
+  if constexpr (std::endian::native == std::endian::little) raw = static_cast<std::uint16_t>((raw << 8) | (raw >> 8));
+  return raw;
+}
 struct DecodeLayout41 {
-  int operator()(StoredWord word) const {
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>((word.b0 << 8) | word.b1));
-  }
+  int operator()(StoredWord word) const { return static_cast<std::int16_t>(Raw(word)); }
 };
 struct DecodeLayout80 {
-  int operator()(StoredWord word) const { return ((word.b0 << 8) | word.b1) - 8192; }
+  int operator()(StoredWord word) const { return Raw(word) - 8192; }
 };
 
 template <class Decode>

@@ -1,0 +1,116 @@
+// Drawing a large recording: load and draw timed apart, one process per run.
+//
+//   plot_bench generate FILE            writes a 16 x 8,000,000-sample 8835 recording
+//   plot_bench draw FILE [W H]          loads it, then draws it onto a W x H image
+//                                       (default 1200 x 800) as memmerge plot does
+//
+// draw prints one line of key=value figures: load_seconds (the recording read whole),
+// draw_seconds (the first picture of that size: the min/max pass over every channel
+// and the painting), repaint_seconds (the same size again, as a window repaints from
+// its kept columns) and the peak resident memory.
+#include <sys/resource.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "memfile/mem_writer.h"
+#include "ui/qt/waveform_painter.h"
+#include "ui/waveform.h"
+
+namespace {
+
+using namespace memmerge;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kChannels = 16;
+constexpr std::int64_t kSamples = 8'000'000;
+
+long PeakRssKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+bool Generate(const std::string& file) {
+  RecordingSpec spec;
+  spec.model = "8835";
+  spec.samples_per_div = "100000";
+  spec.time_per_div = "100ms";
+  spec.record_length_div = "80";
+  spec.pretrigger_percent = "10";
+  spec.channels.clear();
+  for (int c = 0; c < kChannels; ++c) spec.channels.push_back({.slot = c, .range = "1V"});
+  spec.samples = kSamples;
+  // Triangles of different periods with a step at the trigger: cheap to generate, and
+  // every column holds a real range of values.
+  spec.value = [](std::int64_t k, int c) {
+    const std::int64_t period = 4001 + 977 * c;
+    const std::int64_t phase = k % period;
+    const std::int64_t triangle = phase < period / 2 ? phase : period - phase;
+    return (k < kSamples / 10 ? -8000 : 8000) + static_cast<int>(triangle * 12000 / period);
+  };
+  const auto start = Clock::now();
+  if (auto written = WriteRecording(file, spec); !written) {
+    std::cerr << "plot_bench: " << written.error().message << "\n";
+    return false;
+  }
+  std::cout << "generated " << file << " (" << kChannels << " x " << kSamples << " samples) in "
+            << SecondsSince(start) << " s\n";
+  return true;
+}
+
+int Draw(const std::string& file, int width, int height) {
+  int argc = 3;
+  char program[] = "plot_bench";
+  char option[] = "-platform";
+  char platform[] = "offscreen";
+  char* argv[] = {program, option, platform, nullptr};
+  const QGuiApplication application(argc, argv);
+
+  auto start = Clock::now();
+  const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
+  const double load_seconds = SecondsSince(start);
+  if (!waveform) {
+    std::cerr << "plot_bench: " << waveform.error().message << "\n";
+    return 1;
+  }
+
+  QImage image(width, height, QImage::Format_RGB32);
+  ui::qt::WaveformPainter drawing(*waveform, "bench");
+  start = Clock::now();
+  {
+    QPainter painter(&image);
+    drawing.Paint(painter, image.rect());
+  }
+  const double draw_seconds = SecondsSince(start);
+  start = Clock::now();
+  {
+    QPainter painter(&image);
+    drawing.Paint(painter, image.rect());
+  }
+  const double repaint_seconds = SecondsSince(start);
+
+  std::cout << "channels=" << waveform->channels.size() << " samples=" << waveform->sample_count()
+            << " load_seconds=" << load_seconds << " draw_seconds=" << draw_seconds
+            << " repaint_seconds=" << repaint_seconds << " peak_rss_kb=" << PeakRssKb() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 2 && args[0] == "generate") return Generate(args[1]) ? 0 : 1;
+  if (args.size() == 2 && args[0] == "draw") return Draw(args[1], 1200, 800);
+  if (args.size() == 4 && args[0] == "draw") return Draw(args[1], std::stoi(args[2]), std::stoi(args[3]));
+  std::cerr << "usage: plot_bench generate FILE | draw FILE [WIDTH HEIGHT]\n";
+  return 2;
+}
