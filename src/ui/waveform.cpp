@@ -1,15 +1,21 @@
 #include "ui/waveform.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
+#include "memfile/channel_block.h"
 #include "memfile/file_io.h"
+#include "memfile/header_block.h"
 #include "memfile/number_text.h"
 #include "merge/pair_values.h"
 
 namespace memmerge::ui {
 namespace {
+
+// A merged recording holds the master's channels and the slave's, 16 each at most.
+constexpr std::size_t kMaxMergedChannels = 2 * kChannelSlots;
 
 // The decoding of Waveform::Value, chosen once per pass instead of once per word; the
 // word as one 16-bit load, so that the compiler can decode many channels at once.
@@ -51,6 +57,41 @@ void ScanColumns(const Waveform& waveform, std::int64_t first, std::int64_t coun
   }
 }
 
+WaveformChannel ChannelOf(std::string label, std::string_view range_field, const std::string& counts_per_div_text) {
+  WaveformChannel channel;
+  channel.label = std::move(label);
+  channel.range_text = ShownRangeText(range_field);
+  channel.unit = RangeUnit(channel.range_text);
+  channel.range_per_div = LenientNumberParse(channel.range_text);
+  const double counts_per_div = StrictNumberParse(counts_per_div_text).value_or(0.0);
+  channel.units_per_count = counts_per_div != 0.0 ? channel.range_per_div / counts_per_div : 0.0;
+  return channel;
+}
+
+// A merged recording holds the slave's channel blocks right after the master's, so one
+// of more than 16 channels goes on past block 16, the last of the recorder's own slots
+// and the last the panel reads. Its further channels are the active analog channel
+// blocks that follow block 16 without a gap, up to 32 channels in all. They count only
+// when the file holds a data section of that many channels: a recorder's own file
+// keeps other information after block 16.
+Result<std::vector<WaveformChannel>> ChannelsBeyondTheSlots(const ReadOnlyFile& file, const SideInfo& info) {
+  std::vector<WaveformChannel> channels;
+  const int count = info.AnalogChannelCount;
+  if (count < 1 || info.AnalogChannelBlock[count - 1] != kChannelSlots) return channels;
+  std::array<std::uint8_t, kBlockSize> block{};
+  const std::size_t room = kMaxMergedChannels - static_cast<std::size_t>(count);
+  for (int b = kChannelSlots + 1; b < info.HeaderBlockCount && channels.size() < room; ++b) {
+    if (auto read = file.ReadPadded(BlockOffset(b), block); !read) return read.error();
+    if (!IsActiveAnalogChannelBlock(block)) break;
+    const std::string label = "ch" + NumberText(LenientNumberParse(ChannelNumberField(block)));
+    channels.push_back(ChannelOf(label, RangeField(block), info.CountsPerDiv));
+  }
+  const std::uint64_t end = DataSectionOffset(info.HeaderBlockCount) +
+                            DataSectionBytes(count + static_cast<std::int64_t>(channels.size()), info.TotalSampleCount);
+  if (file.size() < end) channels.clear();
+  return channels;
+}
+
 }  // namespace
 
 std::string RangeUnit(std::string_view text) {
@@ -87,21 +128,18 @@ Result<Waveform> LoadWaveform(const std::filesystem::path& path) {
 
   auto file = ReadOnlyFile::Open(path);
   if (!file) return file.error();
-  auto data = ReadDataSection(*file, info.HeaderBlockCount, info.AnalogChannelCount, info.TotalSampleCount);
-  if (!data) return data.error();
-
-  Waveform waveform{info, {}, std::move(*data), *pretrigger, info.SamplingRateHz};
-  const double counts_per_div = StrictNumberParse(info.CountsPerDiv).value_or(0.0);
+  std::vector<WaveformChannel> channels;
   for (int row = 0; row < info.AnalogChannelCount; ++row) {
-    WaveformChannel channel;
-    channel.label = info.ChannelLabel[row];
-    channel.range_text = ShownRangeText(info.RangeText[row]);
-    channel.unit = RangeUnit(channel.range_text);
-    channel.range_per_div = LenientNumberParse(channel.range_text);
-    channel.units_per_count = counts_per_div != 0.0 ? channel.range_per_div / counts_per_div : 0.0;
-    waveform.channels.push_back(std::move(channel));
+    channels.push_back(ChannelOf(info.ChannelLabel[row], info.RangeText[row], info.CountsPerDiv));
   }
-  return waveform;
+  auto beyond = ChannelsBeyondTheSlots(*file, info);
+  if (!beyond) return beyond.error();
+  channels.insert(channels.end(), beyond->begin(), beyond->end());
+
+  const auto channel_count = static_cast<std::int64_t>(channels.size());
+  auto data = ReadDataSection(*file, info.HeaderBlockCount, channel_count, info.TotalSampleCount);
+  if (!data) return data.error();
+  return Waveform{info, std::move(channels), std::move(*data), *pretrigger, info.SamplingRateHz};
 }
 
 std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int64_t first, std::int64_t count,

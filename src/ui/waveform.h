@@ -23,8 +23,8 @@ struct WaveformChannel {
 /// A recording's samples with what it takes to draw them: values in physical units and
 /// time in seconds from the trigger point.
 struct Waveform {
-  SideInfo info;
-  std::vector<WaveformChannel> channels;
+  SideInfo info;  // as the panel reads it: of a merged file the first 16 channels only
+  std::vector<WaveformChannel> channels;  // every channel of the data section
   WordTable data;  // the data section as stored
   std::int32_t pretrigger_samples = 0;
   double sample_rate_hz = 0;
@@ -39,7 +39,9 @@ struct Waveform {
   double Physical(std::int64_t k, int c) const { return Value(k, c) * channels[c].units_per_count; }
 };
 
-/// Reads a recording's information and its whole data section (one read). Fails with a
+/// Reads a recording's information and its whole data section (one read). The channels
+/// are the active analog channels of the recorder's 16 slots, and in a merged file of
+/// more than 16 channels also the slave's channel blocks that follow them. Fails with a
 /// message naming the file for anything the merge would refuse to read: not recognised,
 /// unusable, no channel or sample, a data section beyond the end of the file; and a
 /// sampling rate that is not positive, which gives no time axis.

@@ -4,6 +4,7 @@
 
 #include "memfile/mem_writer.h"
 #include "support/temp_dir.h"
+#include "ui/form01.h"
 #include "ui/plot_geometry.h"
 
 namespace memmerge::ui {
@@ -144,6 +145,75 @@ TEST(Waveform, TimeAxisStartsBeforeTheTrigger) {
   EXPECT_DOUBLE_EQ(waveform.TimeOf(10), 0.0);
   EXPECT_DOUBLE_EQ(waveform.TimeOf(0), -0.0001);
   EXPECT_DOUBLE_EQ(waveform.TimeOf(100), 0.0009);
+}
+
+// A merged file of more than 16 channels keeps the slave's channel blocks past block
+// 16; the preview must find them, or it would read the data section with too few
+// channels per sample.
+TEST(Waveform, AMergedFileShowsTheSlavesChannelsPastTheSixteenSlots) {
+  struct Case {
+    const char* name;
+    std::string master_model, slave_model;
+    int master_channels, slave_channels;
+    int slave_factor;  // the slave's values in the master's scale
+  };
+  const Case cases[] = {
+      {"4 + 4 within the slots", "8835", "8835", 4, 4, 1},
+      {"12 + 8", "8835", "8841", 12, 8, 1},
+      {"16 + 16", "8835", "8835", 16, 16, 1},
+      {"MR8880 master, 16 + 1", "MR8880", "8835", 16, 1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "m");
+    std::filesystem::create_directories(dir / "s");
+    const auto side = [](const std::string& model, int channels, int sign) {
+      RecordingSpec spec;
+      spec.model = model;
+      spec.record_length_div = "1";
+      spec.samples = 101;
+      spec.channels.clear();
+      for (int ch = 0; ch < channels; ++ch) spec.channels.push_back({.slot = ch, .range = "1V"});
+      spec.value = [sign](std::int64_t k, int ch) { return sign * (100 * ch + static_cast<int>(k % 7)); };
+      return spec;
+    };
+    ASSERT_TRUE(WriteRecording(dir / "m" / "A.MEM", side(c.master_model, c.master_channels, 1)));
+    ASSERT_TRUE(WriteRecording(dir / "s" / "A.MEM", side(c.slave_model, c.slave_channels, -1)));
+    Form01 form(dir.path());
+    form.Dir1(0).SetPath(dir / "m");
+    form.Dir1(1).SetPath(dir / "s");
+    form.Text1().SetText((dir / "Σ").string());
+    form.Command4().Click();
+    ASSERT_EQ(form.last_run_summary().merged, 1) << form.StatusLine().caption();
+
+    const auto merged = LoadWaveform(form.last_merged_file());
+    ASSERT_TRUE(merged) << merged.error().message;
+    const int total = c.master_channels + c.slave_channels;
+    ASSERT_EQ(static_cast<int>(merged->channels.size()), total);
+    EXPECT_EQ(merged->channels.back().label, "ch" + std::to_string(total));
+    EXPECT_EQ(merged->channels.back().range_text, c.slave_factor == 1 ? "1V" : "0.25V");
+    for (const std::int64_t k : {0, 50, 100}) {
+      EXPECT_EQ(merged->Value(k, c.master_channels - 1), 100 * (c.master_channels - 1) + k % 7) << k;
+      EXPECT_EQ(merged->Value(k, total - 1), -c.slave_factor * (100 * (c.slave_channels - 1) + k % 7)) << k;
+    }
+  }
+}
+
+TEST(Waveform, ABlockPastTheSlotsCountsOnlyWithTheDataToMatch) {
+  TempDir dir;
+  RecordingSpec spec;
+  spec.samples = 10;
+  spec.channels.clear();
+  for (int ch = 0; ch < 16; ++ch) spec.channels.push_back({.slot = ch});
+  auto bytes = BuildRecording(spec);
+  ASSERT_TRUE(bytes);
+  // Block 17, information of the recorder's own, happens to read as a channel block.
+  std::copy_n(bytes->begin() + 512, 512, bytes->begin() + 17 * 512);
+  testing::WriteBytes(dir / "w.mem", *bytes);
+  const auto waveform = LoadWaveform(dir / "w.mem");
+  ASSERT_TRUE(waveform) << waveform.error().message;
+  EXPECT_EQ(waveform->channels.size(), 16u);
 }
 
 TEST(Waveform, RangeUnit) {
