@@ -62,8 +62,8 @@ bool Generate(const std::string& file) {
     std::cerr << "plot_bench: " << written.error().message << "\n";
     return false;
   }
-  std::cout << "generated " << file << " (" << kChannels << " x " << kSamples << " samples) in "
-            << SecondsSince(start) << " s\n";
+  std::cout << "generated " << file << " (" << kChannels << " x " << kSamples << " samples) in " << SecondsSince(start)
+            << " s\n";
   return true;
 }
 

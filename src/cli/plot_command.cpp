@@ -1,9 +1,9 @@
 // memmerge plot: a recording's waveforms as a PNG picture, drawn without a display.
+#include <CLI/CLI.hpp>
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
-#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -68,7 +68,8 @@ Status WritePng(const QImage& image, const fs::path& target) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": cannot encode PNG");
+  if (!image.save(&buffer, "PNG"))
+    return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": cannot encode PNG");
   auto output = StagedOutputFile::Create(target);
   if (!output) return output.error();
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(png.constData()),

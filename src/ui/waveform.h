@@ -13,9 +13,9 @@ namespace memmerge::ui {
 
 /// One active analog channel of a recording, in the units of its range text.
 struct WaveformChannel {
-  std::string label;       // "ch3"
-  std::string range_text;  // as shown: "500mV"
-  std::string unit;        // what follows the range's number: "mV"; empty when lost
+  std::string label;           // "ch3"
+  std::string range_text;      // as shown: "500mV"
+  std::string unit;            // what follows the range's number: "mV"; empty when lost
   double range_per_div = 0;    // the range's number: 500
   double units_per_count = 0;  // range per division / counts per division; 0 when unknown
 };
@@ -23,9 +23,10 @@ struct WaveformChannel {
 /// A recording's samples with what it takes to draw them: values in physical units and
 /// time in seconds from the trigger point.
 struct Waveform {
-  SideInfo info;  // as the panel reads it: of a merged file the first 16 channels only
+  /// As the panel reads it: of a merged file of more than 16 channels, the first 16.
+  SideInfo info;
   std::vector<WaveformChannel> channels;  // every channel of the data section
-  WordTable data;  // the data section as stored
+  WordTable data;                         // the data section as stored
   std::int32_t pretrigger_samples = 0;
   double sample_rate_hz = 0;
 

@@ -94,8 +94,8 @@ TEST(PlotCommand, EachModelsRecordingBecomesAPictureOfTheRequestedSize) {
     const auto run = RunMemmerge({"plot", (dir / "A0001.MEM").string(), "-o", png.string(), "--width",
                                   std::to_string(c.width), "--height", std::to_string(c.height)});
     ASSERT_EQ(run.status, kExitOk) << run.err;
-    EXPECT_EQ(run.out, "wrote " + png.string() + " (" + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                           ")\n");
+    EXPECT_EQ(run.out,
+              "wrote " + png.string() + " (" + std::to_string(c.width) + "x" + std::to_string(c.height) + ")\n");
     const QImage image(QString::fromStdString(png.string()));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(c.width, c.height));
@@ -122,8 +122,8 @@ TEST(PlotCommand, AStepAtTheTriggerIsDrawnOnTheTriggerMarker) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     ASSERT_TRUE(WriteRecording(dir / "S.MEM", Stepped(c.model, 1, c.samples)));
-    const auto run = RunMemmerge({"plot", (dir / "S.MEM").string(), "-o", (dir / "S.png").string(), "--width", "900",
-                                  "--height", "400"});
+    const auto run = RunMemmerge(
+        {"plot", (dir / "S.MEM").string(), "-o", (dir / "S.png").string(), "--width", "900", "--height", "400"});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     const QImage image(QString::fromStdString((dir / "S.png").string()));
     const int x = TriggerColumn(image);
@@ -188,7 +188,9 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
       {"data section past the end",
        {"plot", (dir / "short.mem").string(), "-o", out},
        (dir / "short.mem").string() + ": data section of 2 channels x 5000 samples needs"},
-      {"no active channel", {"plot", (dir / "off.mem").string(), "-o", out}, (dir / "off.mem").string() + ": no active analog channel"},
+      {"no active channel",
+       {"plot", (dir / "off.mem").string(), "-o", out},
+       (dir / "off.mem").string() + ": no active analog channel"},
       {"no such file", {"plot", (dir / "none.mem").string(), "-o", out}, (dir / "none.mem").string() + ": "},
       {"a directory", {"plot", dir.path().string(), "-o", out}, dir.path().string() + ": "},
       {"picture cannot be written",

@@ -65,8 +65,14 @@ TEST(PlotGeometry, TickTextShowsTheDecimalsOfItsStep) {
     const char* text;
   };
   const Case cases[] = {
-      {2, 2, "2"},         {-4, 2, "-4"},          {1500, 500, "1500"},         {0.30000000000000004, 0.1, "0.3"},
-      {0.025, 0.005, "0.025"}, {0.25, 0.25, "0.25"}, {-1e-17, 0.5, "0.0"}, {-0.5, 0.5, "-0.5"},
+      {2, 2, "2"},
+      {-4, 2, "-4"},
+      {1500, 500, "1500"},
+      {0.30000000000000004, 0.1, "0.3"},
+      {0.025, 0.005, "0.025"},
+      {0.25, 0.25, "0.25"},
+      {-1e-17, 0.5, "0.0"},
+      {-0.5, 0.5, "-0.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(TickText(c.value, c.step), c.text) << c.value << " step " << c.step;
 }
@@ -77,9 +83,8 @@ TEST(PlotGeometry, TimeAxisUnitFollowsTheFarthestPointFromTheTrigger) {
     TimeUnit unit;
   };
   const Case cases[] = {
-      {-0.002, 0.018, {"ms", 1e-3}},   {-1.5, 10, {"s", 1}},        {-0.5, 0.9, {"ms", 1e-3}},
-      {-2e-7, 1.8e-6, {"µs", 1e-6}}, {-1e-8, 5e-8, {"ns", 1e-9}}, {0, 0, {"s", 1}},
-      {-3, 0.001, {"s", 1}},
+      {-0.002, 0.018, {"ms", 1e-3}}, {-1.5, 10, {"s", 1}}, {-0.5, 0.9, {"ms", 1e-3}}, {-2e-7, 1.8e-6, {"µs", 1e-6}},
+      {-1e-8, 5e-8, {"ns", 1e-9}},   {0, 0, {"s", 1}},     {-3, 0.001, {"s", 1}},
   };
   for (const auto& c : cases) EXPECT_EQ(TimeAxisUnit(c.first, c.last), c.unit) << c.first << " .. " << c.last;
 }

@@ -23,7 +23,8 @@ Waveform Load(const TempDir& dir, const std::string& model, const std::vector<st
   spec.record_length_div = record_length_div;
   spec.pretrigger_percent = pretrigger;
   spec.channels.clear();
-  for (std::size_t c = 0; c < values.size(); ++c) spec.channels.push_back({.slot = static_cast<int>(c), .range = range});
+  for (std::size_t c = 0; c < values.size(); ++c)
+    spec.channels.push_back({.slot = static_cast<int>(c), .range = range});
   spec.samples = static_cast<std::int64_t>(values[0].size());
   spec.value = [values](std::int64_t k, int c) { return values[c][k]; };
   EXPECT_TRUE(WriteRecording(dir / "w.mem", spec));
@@ -70,8 +71,7 @@ TEST(Waveform, AllChannelsInOnePassGiveWhatEachChannelGives) {
     int columns;
   };
   const Case cases[] = {
-      {"three channels, negatives", "8835", {{1, -5, 3, 9, -32768, 2}, {0, 0, 7, 0, 0, 1}, {32767, 4, 4, 4, -1, 0}}, 0, 6,
-       4},
+      {"3 channels", "8835", {{1, -5, 3, 9, -32768, 2}, {0, 0, 7, 0, 0, 1}, {32767, 4, 4, 4, -1, 0}}, 0, 6, 4},
       {"MR8880 words around its offset", "MR8880", {{-8192, 0, 24575, 5}, {100, -100, 0, 8191}}, 0, 4, 3},
       {"a window with more columns than samples", "8841", {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}}, 1, 3, 7},
   };
@@ -106,8 +106,8 @@ TEST(Waveform, AStepAtTheTriggerIsDrawnInTheTriggersColumn) {
       EXPECT_EQ(ranges[trigger_column - 1].max, 0);
     }
     // The time axis puts 0 s on the same column.
-    const double trigger_position = waveform.pretrigger_samples + waveform.TimeOf(waveform.pretrigger_samples) *
-                                                                      waveform.sample_rate_hz;
+    const double trigger_position =
+        waveform.pretrigger_samples + waveform.TimeOf(waveform.pretrigger_samples) * waveform.sample_rate_hz;
     EXPECT_EQ(static_cast<int>(axis.XOfPosition(trigger_position)), trigger_column);
   }
 }
@@ -229,8 +229,8 @@ TEST(Waveform, RefusesWhatCannotBeDrawn) {
   testing::WriteBytes(dir / "garbage.mem", std::vector<std::uint8_t>(600, 'x'));
   const auto garbage = LoadWaveform(dir / "garbage.mem");
   ASSERT_FALSE(garbage);
-  EXPECT_EQ(garbage.error().message, (dir / "garbage.mem").string() +
-                                         ": not a recognised recording: signature \"xx\" is not \"HW\"");
+  EXPECT_EQ(garbage.error().message,
+            (dir / "garbage.mem").string() + ": not a recognised recording: signature \"xx\" is not \"HW\"");
   RecordingSpec spec;
   spec.samples = 1000;
   spec.total_samples = "2000";  // more samples than the file holds

@@ -190,9 +190,8 @@ void Form01Window::ConnectPreviews() {
   for (int s = 0; s < kSides; ++s) {
     auto* files = static_cast<QListWidget*>(ControlWidget("File1", s));
     // The first click of the double click has already selected the file into the side.
-    connect(files, &QListWidget::itemDoubleClicked, this, [this, s](QListWidgetItem* item) {
-      OpenPreview(form_.File1(s).path() / item->text().toStdString());
-    });
+    connect(files, &QListWidget::itemDoubleClicked, this,
+            [this, s](QListWidgetItem* item) { OpenPreview(form_.File1(s).path() / item->text().toStdString()); });
     ControlWidget("InFileName", s)->installEventFilter(this);
   }
   QWidget* status = ControlWidget("StatusLine");

@@ -35,7 +35,7 @@ const QColor kZeroLine(170, 170, 170);
 const QColor kTrigger(220, 0, 0);
 const QColor kValueBack(kValueLabelBack.red, kValueLabelBack.green, kValueLabelBack.blue);
 // Dark enough on white, none of them the trigger's red.
-const QColor kTraces[] = {{0, 64, 192},  {0, 128, 0},   {128, 0, 160}, {160, 80, 0},
+const QColor kTraces[] = {{0, 64, 192},  {0, 128, 0},  {128, 0, 160}, {160, 80, 0},
                           {0, 128, 128}, {64, 64, 64}, {96, 96, 0},   {192, 0, 128}};
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -88,12 +88,9 @@ struct HeaderItem {
 void DrawHeader(QPainter& painter, const QRect& line, const Waveform& waveform, const std::string& name) {
   const SideInfo& info = waveform.info;
   const HeaderItem items[] = {
-      {"測定器形式", info.Model, ""},
-      {"測定年月日", info.StartDateText, ""},
-      {"測定開始時間", info.StartTimeText, ""},
-      {"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz"},
-      {"全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回"},
-      {"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％"},
+      {"測定器形式", info.Model, ""},           {"測定年月日", info.StartDateText, ""},
+      {"測定開始時間", info.StartTimeText, ""}, {"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz"},
+      {"全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回"},   {"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％"},
       {"記録時間", info.RecordTimeMs, "ms"},
   };
   const QFont regular = PlotFont(false);
@@ -233,7 +230,8 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   const double last_seconds = waveform_.TimeOf(sample_count - 1);
   const TimeUnit unit = TimeAxisUnit(first_seconds, last_seconds);
   const double time_steps = std::max(1.0, static_cast<double>(plot_width) / kTimeTickSpacing);
-  const std::vector<double> time_ticks = NiceTicks(first_seconds / unit.seconds, last_seconds / unit.seconds, time_steps);
+  const std::vector<double> time_ticks =
+      NiceTicks(first_seconds / unit.seconds, last_seconds / unit.seconds, time_steps);
   const double time_step = NiceTickStep((last_seconds - first_seconds) / unit.seconds, time_steps);
   std::vector<int> time_tick_x;
   for (const double tick : time_ticks) {

@@ -30,7 +30,9 @@ QString PreviewCaption(const std::filesystem::path& path) {
 }
 
 WaveformWindow::WaveformWindow(Waveform waveform, const std::filesystem::path& path, QWidget* parent)
-    : QWidget(parent, Qt::Window), waveform_(std::move(waveform)), painter_(waveform_, TextOf(path.filename()).toStdString()) {
+    : QWidget(parent, Qt::Window),
+      waveform_(std::move(waveform)),
+      painter_(waveform_, TextOf(path.filename()).toStdString()) {
   setObjectName(QStringLiteral("WaveformWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(PreviewCaption(path));
@@ -56,9 +58,10 @@ QWidget* OpenWaveformPreview(const std::filesystem::path& path, QWidget* parent)
   if (waveform) {
     opened = new WaveformWindow(std::move(*waveform), path, parent);
   } else {
-    auto* box = new QMessageBox(QMessageBox::Warning, PreviewCaption(path),
-                                QStringLiteral("波形を表示できません。\n") + QString::fromStdString(waveform.error().message),
-                                QMessageBox::Ok, parent);
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, PreviewCaption(path),
+                        QStringLiteral("波形を表示できません。\n") + QString::fromStdString(waveform.error().message),
+                        QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("WaveformMessage"));
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::NonModal);
