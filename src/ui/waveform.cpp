@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 #include "memfile/channel_block.h"
 #include "memfile/file_io.h"
@@ -137,9 +138,16 @@ Result<Waveform> LoadWaveform(const std::filesystem::path& path) {
   channels.insert(channels.end(), beyond->begin(), beyond->end());
 
   const auto channel_count = static_cast<std::int64_t>(channels.size());
-  auto data = ReadDataSection(*file, info.HeaderBlockCount, channel_count, info.TotalSampleCount);
-  if (!data) return data.error();
-  return Waveform{info, std::move(channels), std::move(*data), *pretrigger, info.SamplingRateHz};
+  try {
+    auto data = ReadDataSection(*file, info.HeaderBlockCount, channel_count, info.TotalSampleCount);
+    if (!data) return data.error();
+    return Waveform{info, std::move(channels), std::move(*data), *pretrigger, info.SamplingRateHz};
+  } catch (const std::bad_alloc&) {
+    // The file's size bounds the table, but a large file may still not fit in memory.
+    return MakeError(ErrorKind::Invalid, name + ": not enough memory for its data section of " +
+                                             std::to_string(DataSectionBytes(channel_count, info.TotalSampleCount)) +
+                                             " bytes");
+  }
 }
 
 std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int64_t first, std::int64_t count,

@@ -63,8 +63,9 @@ int BoxWidth(const QFontMetrics& bold, const QString& text) {
   return bold.horizontalAdvance(text) + 2 * kBoxPadding + 2;
 }
 
-// A channel's values in the unit of its range; a channel whose range gives no scale
-// is drawn in counts.
+// A channel's values in the unit of its range; a channel whose range gives no scale,
+// or one so large that the axis would leave the numbers a double holds, is drawn in
+// counts.
 struct ChannelScale {
   double per_count = 1;
   QString unit;
@@ -72,7 +73,9 @@ struct ChannelScale {
 };
 
 ChannelScale ScaleOf(const WaveformChannel& channel) {
-  if (!(channel.units_per_count > 0)) return {1, QStringLiteral("counts"), 1};
+  const bool usable = channel.units_per_count > 0 && std::isfinite(channel.units_per_count * 1e6) &&
+                      std::isfinite(channel.range_per_div * 1e6);
+  if (!usable) return {1, QStringLiteral("counts"), 1};
   return {channel.units_per_count, Text(channel.unit), channel.range_per_div > 0 ? channel.range_per_div : 1};
 }
 
