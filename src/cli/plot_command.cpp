@@ -68,8 +68,9 @@ Status WritePng(const QImage& image, const fs::path& target) {
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG"))
+  if (!image.save(&buffer, "PNG")) {
     return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": cannot encode PNG");
+  }
   auto output = StagedOutputFile::Create(target);
   if (!output) return output.error();
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(png.constData()),
@@ -81,6 +82,12 @@ Status WritePng(const QImage& image, const fs::path& target) {
 int RunPlot(const PlotOptions& options, CommandContext& context) {
   const fs::path file = options.file;
   const fs::path target = options.output.empty() ? DefaultPlotPath(file) : fs::path(options.output);
+  // The picture would replace the recording it shows.
+  std::error_code error;
+  if (fs::equivalent(file, target, error)) {
+    context.err << "memmerge: " << DisplayPath(target) << ": is the recording itself; name another picture with -o\n";
+    return kExitFailure;
+  }
   // The recording first: a bad file is reported before any of Qt comes up.
   const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
   if (!waveform) {

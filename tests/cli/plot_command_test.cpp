@@ -193,6 +193,9 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
        (dir / "off.mem").string() + ": no active analog channel"},
       {"no such file", {"plot", (dir / "none.mem").string(), "-o", out}, (dir / "none.mem").string() + ": "},
       {"a directory", {"plot", dir.path().string(), "-o", out}, dir.path().string() + ": "},
+      {"picture over the recording",
+       {"plot", (dir / "good.mem").string(), "-o", (dir / "." / "good.mem").string()},
+       (dir / "." / "good.mem").string() + ": is the recording itself"},
       {"picture cannot be written",
        {"plot", (dir / "good.mem").string(), "-o", (dir / "no" / "such" / "dir.png").string()},
        (dir / "no" / "such" / "dir.png").string()},
@@ -205,6 +208,7 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
     EXPECT_EQ(run.err.rfind("memmerge: " + c.message, 0), 0u) << run.err;
     EXPECT_FALSE(fs::exists(out));
   }
+  EXPECT_EQ(memmerge::testing::ReadBytes(dir / "good.mem"), *BuildRecording(Stepped("8835", 1, 101)));
 }
 
 TEST(PlotCommand, AWrongCommandLineIsAUsageError) {

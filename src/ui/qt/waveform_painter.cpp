@@ -81,6 +81,39 @@ ChannelScale ScaleOf(const WaveformChannel& channel) {
 
 QString RangeCaption(const WaveformChannel& channel) { return Text(channel.range_text) + QStringLiteral("/div"); }
 
+// The two fonts of the picture and the heights of a line of text and a value box.
+struct Lettering {
+  explicit Lettering(const QPainter& painter)
+      : regular(PlotFont(false)),
+        bold(PlotFont(true)),
+        regular_metrics(regular, painter.device()),
+        bold_metrics(bold, painter.device()),
+        line(std::max(regular_metrics.height(), bold_metrics.height())),
+        box(line + 4) {}
+  QFont regular;
+  QFont bold;
+  QFontMetrics regular_metrics;
+  QFontMetrics bold_metrics;
+  int line;
+  int box;
+};
+
+// Where the parts of the picture go: the channels' labels, their value labels, and the
+// rectangle that the strips share.
+struct Frame {
+  int labels_left = 0;
+  int label_width = 0;
+  int value_width = 0;
+  QRect plot;
+};
+
+struct TimeTicks {
+  TimeUnit unit;
+  std::vector<double> values;  // in unit
+  double step = 0;
+  std::vector<int> x;  // pixel column of each
+};
+
 struct HeaderItem {
   const char* caption;
   std::string value;
@@ -88,7 +121,8 @@ struct HeaderItem {
 };
 
 // The recording's information in the window's words, as far as the width allows.
-void DrawHeader(QPainter& painter, const QRect& line, const Waveform& waveform, const std::string& name) {
+void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, const Waveform& waveform,
+                const std::string& name) {
   const SideInfo& info = waveform.info;
   const HeaderItem items[] = {
       {"測定器形式", info.Model, ""},           {"測定年月日", info.StartDateText, ""},
@@ -96,10 +130,10 @@ void DrawHeader(QPainter& painter, const QRect& line, const Waveform& waveform, 
       {"全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回"},   {"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％"},
       {"記録時間", info.RecordTimeMs, "ms"},
   };
-  const QFont regular = PlotFont(false);
-  const QFont bold = PlotFont(true);
-  const QFontMetrics regular_metrics(regular, painter.device());
-  const QFontMetrics bold_metrics(bold, painter.device());
+  const QFont& regular = texts.regular;
+  const QFont& bold = texts.bold;
+  const QFontMetrics& regular_metrics = texts.regular_metrics;
+  const QFontMetrics& bold_metrics = texts.bold_metrics;
 
   painter.setPen(kText);
   painter.setFont(bold);
@@ -173,6 +207,138 @@ void DrawSamples(QPainter& painter, int left, const Waveform& waveform, int c, c
   painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
+// Time ticks: where they stand and what they read.
+TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, const QRect& plot) {
+  TimeTicks ticks;
+  const double first = waveform.TimeOf(0);
+  const double last = waveform.TimeOf(waveform.sample_count() - 1);
+  ticks.unit = TimeAxisUnit(first, last);
+  const double steps = std::max(1.0, static_cast<double>(plot.width()) / kTimeTickSpacing);
+  ticks.values = NiceTicks(first / ticks.unit.seconds, last / ticks.unit.seconds, steps);
+  ticks.step = NiceTickStep((last - first) / ticks.unit.seconds, steps);
+  for (const double value : ticks.values) {
+    const double position = waveform.pretrigger_samples + value * ticks.unit.seconds * waveform.sample_rate_hz;
+    ticks.x.push_back(plot.left() + static_cast<int>(std::floor(samples.XOfPosition(position))));
+  }
+  return ticks;
+}
+
+// Left of the strips each channel's label and range box on one line, then the value
+// labels, as wide as a five-digit value with two decimals and the widest unit; below
+// them the time labels and the axis's title.
+Frame FrameOf(const QRect& area, const QRect& header, const Lettering& texts,
+              const std::vector<WaveformChannel>& channels) {
+  Frame frame;
+  int unit_width = 0;
+  for (const WaveformChannel& channel : channels) {
+    frame.label_width = std::max(frame.label_width, texts.bold_metrics.horizontalAdvance(Text(channel.label)) + 4 +
+                                                        BoxWidth(texts.bold_metrics, RangeCaption(channel)));
+    unit_width =
+        std::max(unit_width, texts.regular_metrics.horizontalAdvance(QLatin1Char(' ') + ScaleOf(channel).unit));
+  }
+  frame.value_width = texts.regular_metrics.horizontalAdvance(QStringLiteral("-0000.00")) + unit_width;
+  frame.labels_left = area.left() + kMargin;
+  const int left = frame.labels_left + frame.label_width + kLabelGap + frame.value_width + kLabelGap;
+  const int right = area.right() - kMargin - texts.regular_metrics.horizontalAdvance(QStringLiteral("-000")) / 2;
+  const int top = header.bottom() + 1 + kTriggerMarkHeight + 4;
+  const int bottom = area.bottom() - kMargin - 2 * texts.line - kTickLength - 4;
+  frame.plot = QRect(QPoint(left, top), QPoint(right, bottom));
+  return frame;
+}
+
+void DrawTimeAxis(QPainter& painter, const Lettering& texts, const QRect& plot, const TimeTicks& time) {
+  painter.setFont(texts.regular);
+  painter.setPen(kText);
+  const int labels_top = plot.bottom() + kTickLength + 2;
+  for (std::size_t i = 0; i < time.values.size(); ++i) {
+    const int x = time.x[i];
+    painter.drawLine(x, plot.bottom() + 1, x, plot.bottom() + kTickLength);
+    const QString text = Text(TickText(time.values[i], time.step));
+    const int width = texts.regular_metrics.horizontalAdvance(text);
+    painter.drawText(QRect(x - width / 2 - 1, labels_top, width + 2, texts.line), Qt::AlignCenter, text);
+  }
+  const QString title = QStringLiteral("トリガ点からの時間 [") + Text(time.unit.name) + QLatin1Char(']');
+  painter.drawText(QRect(plot.left(), labels_top + texts.line, plot.width(), texts.line), Qt::AlignCenter, title);
+}
+
+// One channel's strip: grid, trace, value labels, the channel's label and range.
+void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, const QRect& rect,
+               const Waveform& waveform, int c, const std::vector<ColumnRange>& columns, const TimeTicks& time,
+               const SampleAxis& samples) {
+  const WaveformChannel& channel = waveform.channels[static_cast<std::size_t>(c)];
+  // The scale fits the channel's whole record: its extremes are those of its columns.
+  const ChannelScale scale = ScaleOf(channel);
+  int low = columns.front().min;
+  int high = columns.front().max;
+  for (const ColumnRange& column : columns) {
+    low = std::min(low, column.min);
+    high = std::max(high, column.max);
+  }
+  const ValueSpan span = PaddedSpan(low * scale.per_count, high * scale.per_count, scale.division);
+  const ValueAxis values(span, rect.top(), rect.height());
+  const double value_steps = std::max(1.0, static_cast<double>(rect.height()) / (texts.line + 6));
+  const std::vector<double> value_ticks = NiceTicks(span.low, span.high, value_steps);
+  const double value_step = NiceTickStep(span.high - span.low, value_steps);
+
+  // Grid, then the frame and the trace over it.
+  painter.setPen(kGrid);
+  for (const int x : time.x) painter.drawLine(x, rect.top(), x, rect.bottom());
+  for (const double tick : value_ticks) {
+    const int y = static_cast<int>(std::lround(values.YOf(tick)));
+    painter.setPen(tick == 0 ? kZeroLine : kGrid);
+    painter.drawLine(rect.left(), y, rect.right(), y);
+  }
+  painter.setPen(kFrame);
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  painter.save();
+  painter.setClipRect(rect);
+  painter.setPen(QPen(kTraces[static_cast<std::size_t>(c) % std::size(kTraces)], 1));
+  if (samples.by_columns()) {
+    DrawColumns(painter, rect.left(), columns, values, scale.per_count);
+  } else {
+    DrawSamples(painter, rect.left(), waveform, c, samples, values, scale.per_count);
+  }
+  painter.restore();
+
+  // The value labels beside the strip, kept inside its height.
+  painter.setFont(texts.regular);
+  painter.setPen(kText);
+  for (const double tick : value_ticks) {
+    const int y = static_cast<int>(std::lround(values.YOf(tick)));
+    const int top = std::clamp(y - texts.line / 2, rect.top(), std::max(rect.top(), rect.bottom() + 1 - texts.line));
+    QString text = Text(TickText(tick, value_step));
+    if (!scale.unit.isEmpty()) text += QLatin1Char(' ') + scale.unit;
+    painter.drawText(QRect(rect.left() - kLabelGap - frame.value_width, top, frame.value_width, texts.line),
+                     Qt::AlignRight | Qt::AlignVCenter, text);
+  }
+
+  // The channel's label and its range as the channel panel shows them.
+  painter.setFont(texts.bold);
+  const QString label = Text(channel.label);
+  painter.drawText(QRect(frame.labels_left, rect.top(), frame.label_width, texts.box), Qt::AlignLeft | Qt::AlignVCenter,
+                   label);
+  DrawValueBox(painter, frame.labels_left + texts.bold_metrics.horizontalAdvance(label) + 4, rect.top(), texts.box,
+               RangeCaption(channel));
+}
+
+// The trigger point: a red line through every strip under a red mark.
+void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& waveform, const SampleAxis& samples) {
+  const std::int32_t trigger = waveform.pretrigger_samples;
+  if (trigger < 0 || trigger >= waveform.sample_count()) return;
+  // On the trigger sample's column, where its edge is drawn.
+  const int x = plot.left() + static_cast<int>(std::floor(samples.XOfSample(trigger)));
+  painter.setPen(QPen(kTrigger, 1, Qt::DashLine));
+  painter.drawLine(x, plot.top() - 2, x, plot.bottom());
+  const int mark_bottom = plot.top() - 3;
+  const int mark_top = mark_bottom - kTriggerMarkHeight + 4;
+  painter.setPen(kTrigger);
+  painter.setBrush(kTrigger);
+  painter.drawPolygon(QPolygon({QPoint(x - 5, mark_top), QPoint(x + 5, mark_top), QPoint(x, mark_bottom)}));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawText(QRect(x + 8, mark_bottom - kTriggerMarkHeight, 200, kTriggerMarkHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("トリガ"));
+}
+
 }  // namespace
 
 WaveformPainter::WaveformPainter(const Waveform& waveform, std::string name)
@@ -188,147 +354,24 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(area, kGround);
+  const Lettering texts(painter);
+  const QRect header(area.left() + kMargin, area.top() + kMargin, area.width() - 2 * kMargin, texts.box);
+  DrawHeader(painter, texts, header, waveform_, name_);
 
-  const QFont regular = PlotFont(false);
-  const QFont bold = PlotFont(true);
-  const QFontMetrics regular_metrics(regular, painter.device());
-  const QFontMetrics bold_metrics(bold, painter.device());
-  const int line = std::max(regular_metrics.height(), bold_metrics.height());
-  const int box = line + 4;
-
-  const QRect header(area.left() + kMargin, area.top() + kMargin, area.width() - 2 * kMargin, box);
-  DrawHeader(painter, header, waveform_, name_);
-
+  const Frame frame = FrameOf(area, header, texts, waveform_.channels);
   const int channel_count = static_cast<int>(waveform_.channels.size());
-  const std::int64_t sample_count = waveform_.sample_count();
-
-  // Left of the strips: each channel's label and range box on one line, then the value
-  // labels, as wide as a five-digit value with two decimals and the widest unit.
-  int label_width = 0;
-  int unit_width = 0;
-  for (const WaveformChannel& channel : waveform_.channels) {
-    label_width = std::max(label_width, bold_metrics.horizontalAdvance(Text(channel.label)) + 4 +
-                                            BoxWidth(bold_metrics, RangeCaption(channel)));
-    unit_width = std::max(unit_width, regular_metrics.horizontalAdvance(QLatin1Char(' ') + ScaleOf(channel).unit));
-  }
-  const int value_width = regular_metrics.horizontalAdvance(QStringLiteral("-0000.00")) + unit_width;
-  const int labels_left = area.left() + kMargin;
-  const int plot_left = labels_left + label_width + kLabelGap + value_width + kLabelGap;
-  const int plot_right = area.right() - kMargin - regular_metrics.horizontalAdvance(QStringLiteral("-000")) / 2;
-  const int plot_top = header.bottom() + 1 + kTriggerMarkHeight + 4;
-  const int plot_bottom = area.bottom() - kMargin - 2 * line - kTickLength - 4;
-  const int plot_width = plot_right - plot_left + 1;
-  const int plot_height = plot_bottom - plot_top + 1;
-  if (plot_width < 2 || plot_height < channel_count || channel_count == 0) {
-    painter.restore();
-    return;
-  }
-
-  Reduce(plot_width);
-  const SampleAxis samples(sample_count, plot_width);
-  const auto pretrigger = static_cast<double>(waveform_.pretrigger_samples);
-
-  // The time axis: in the unit that suits the record, ticks at 1-2-5 steps.
-  const double first_seconds = waveform_.TimeOf(0);
-  const double last_seconds = waveform_.TimeOf(sample_count - 1);
-  const TimeUnit unit = TimeAxisUnit(first_seconds, last_seconds);
-  const double time_steps = std::max(1.0, static_cast<double>(plot_width) / kTimeTickSpacing);
-  const std::vector<double> time_ticks =
-      NiceTicks(first_seconds / unit.seconds, last_seconds / unit.seconds, time_steps);
-  const double time_step = NiceTickStep((last_seconds - first_seconds) / unit.seconds, time_steps);
-  std::vector<int> time_tick_x;
-  for (const double tick : time_ticks) {
-    const double position = pretrigger + tick * unit.seconds * waveform_.sample_rate_hz;
-    time_tick_x.push_back(plot_left + static_cast<int>(std::floor(samples.XOfPosition(position))));
-  }
-
-  const std::vector<Band> bands = StripBands(plot_top, plot_height, channel_count, kStripGap);
-  for (int c = 0; c < channel_count; ++c) {
-    const WaveformChannel& channel = waveform_.channels[static_cast<std::size_t>(c)];
-    const Band& band = bands[static_cast<std::size_t>(c)];
-    const QRect strip(plot_left, band.top, plot_width, band.height);
-    const ChannelScale scale = ScaleOf(channel);
-    const std::vector<ColumnRange>& columns = columns_[static_cast<std::size_t>(c)];
-    int low = columns.front().min;
-    int high = columns.front().max;
-    for (const ColumnRange& column : columns) {
-      low = std::min(low, column.min);
-      high = std::max(high, column.max);
+  if (frame.plot.width() >= 2 && frame.plot.height() >= channel_count && channel_count > 0) {
+    Reduce(frame.plot.width());
+    const SampleAxis samples(waveform_.sample_count(), frame.plot.width());
+    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot);
+    const std::vector<Band> bands = StripBands(frame.plot.top(), frame.plot.height(), channel_count, kStripGap);
+    for (int c = 0; c < channel_count; ++c) {
+      const Band& band = bands[static_cast<std::size_t>(c)];
+      const QRect strip(frame.plot.left(), band.top, frame.plot.width(), band.height);
+      DrawStrip(painter, texts, frame, strip, waveform_, c, columns_[static_cast<std::size_t>(c)], time, samples);
     }
-    const ValueSpan span = PaddedSpan(low * scale.per_count, high * scale.per_count, scale.division);
-    const ValueAxis values(span, band.top, band.height);
-    const double value_steps = std::max(1.0, static_cast<double>(band.height) / (line + 6));
-    const std::vector<double> value_ticks = NiceTicks(span.low, span.high, value_steps);
-    const double value_step = NiceTickStep(span.high - span.low, value_steps);
-
-    // Grid, then the frame and the trace over it.
-    painter.setPen(kGrid);
-    for (const int x : time_tick_x) painter.drawLine(x, strip.top(), x, strip.bottom());
-    for (const double tick : value_ticks) {
-      const int y = static_cast<int>(std::lround(values.YOf(tick)));
-      painter.setPen(tick == 0 ? kZeroLine : kGrid);
-      painter.drawLine(strip.left(), y, strip.right(), y);
-    }
-    painter.setPen(kFrame);
-    painter.drawRect(strip.adjusted(0, 0, -1, -1));
-
-    painter.save();
-    painter.setClipRect(strip);
-    painter.setPen(QPen(kTraces[static_cast<std::size_t>(c) % std::size(kTraces)], 1));
-    if (samples.by_columns()) {
-      DrawColumns(painter, plot_left, columns, values, scale.per_count);
-    } else {
-      DrawSamples(painter, plot_left, waveform_, c, samples, values, scale.per_count);
-    }
-    painter.restore();
-
-    // The value labels beside the strip, kept inside its height.
-    painter.setFont(regular);
-    painter.setPen(kText);
-    for (const double tick : value_ticks) {
-      const int y = static_cast<int>(std::lround(values.YOf(tick)));
-      const int top = std::clamp(y - line / 2, band.top, std::max(band.top, band.top + band.height - line));
-      QString text = Text(TickText(tick, value_step));
-      if (!scale.unit.isEmpty()) text += QLatin1Char(' ') + scale.unit;
-      painter.drawText(QRect(plot_left - kLabelGap - value_width, top, value_width, line),
-                       Qt::AlignRight | Qt::AlignVCenter, text);
-    }
-
-    // The channel's label and its range as the channel panel shows them.
-    painter.setFont(bold);
-    const QString label = Text(channel.label);
-    painter.drawText(QRect(labels_left, band.top, label_width, box), Qt::AlignLeft | Qt::AlignVCenter, label);
-    DrawValueBox(painter, labels_left + bold_metrics.horizontalAdvance(label) + 4, band.top, box,
-                 RangeCaption(channel));
-  }
-
-  // The time axis under the strips.
-  painter.setFont(regular);
-  painter.setPen(kText);
-  const int labels_top = plot_bottom + kTickLength + 2;
-  for (std::size_t i = 0; i < time_ticks.size(); ++i) {
-    const int x = time_tick_x[i];
-    painter.drawLine(x, plot_bottom + 1, x, plot_bottom + kTickLength);
-    const QString text = Text(TickText(time_ticks[i], time_step));
-    const int width = regular_metrics.horizontalAdvance(text);
-    painter.drawText(QRect(x - width / 2 - 1, labels_top, width + 2, line), Qt::AlignCenter, text);
-  }
-  const QString title = QStringLiteral("トリガ点からの時間 [") + Text(unit.name) + QLatin1Char(']');
-  painter.drawText(QRect(plot_left, labels_top + line, plot_width, line), Qt::AlignCenter, title);
-
-  // The trigger point: a red line through every strip under a red mark.
-  if (waveform_.pretrigger_samples >= 0 && waveform_.pretrigger_samples < sample_count) {
-    const int x = plot_left + static_cast<int>(std::floor(samples.XOfSample(waveform_.pretrigger_samples)));
-    painter.setPen(QPen(kTrigger, 1, Qt::DashLine));
-    painter.drawLine(x, plot_top - 2, x, plot_bottom);
-    const int mark_top = plot_top - 3 - kTriggerMarkHeight + 4;
-    const QPolygon mark({QPoint(x - 5, mark_top), QPoint(x + 5, mark_top), QPoint(x, plot_top - 3)});
-    painter.setPen(kTrigger);
-    painter.setBrush(kTrigger);
-    painter.drawPolygon(mark);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawText(QRect(x + 8, plot_top - 3 - kTriggerMarkHeight, 200, kTriggerMarkHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("トリガ"));
+    DrawTimeAxis(painter, texts, frame.plot, time);
+    DrawTriggerMarker(painter, frame.plot, waveform_, samples);
   }
   painter.restore();
 }
