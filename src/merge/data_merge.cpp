@@ -163,7 +163,10 @@ Status PlaceMasterColumns(const DataMergeInput& in, WordTable& merged) {
     return read.error();
   }
   for (std::int64_t k = 0; k < nm; ++k) {
-    std::memmove(bytes.data() + 2 * k * width, tail.data() + 2 * k * cm, static_cast<std::size_t>(2 * cm));
+    // Word by word from the front: a row may overlap its own source, never one unread.
+    StoredWord* to = merged.words() + k * width;
+    const StoredWord* from = reinterpret_cast<const StoredWord*>(tail.data()) + k * cm;
+    for (std::int64_t c = 0; c < cm; ++c) to[c] = from[c];
   }
 
   const std::vector<char> inverted = ReadInvertFlags(in.invert, cm, 0);
@@ -217,7 +220,7 @@ Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave,
   const double factor = in.sample_scale_factor;
 
   for (std::int64_t k = 0; k < n; ++k) {
-    std::memcpy(&merged.at(k, cm), &slave.at(k, 0), static_cast<std::size_t>(cs) * sizeof(StoredWord));
+    std::copy_n(&slave.at(k, 0), cs, &merged.at(k, cm));
   }
   for (std::int64_t k = n; k < merged.samples(); ++k) {
     std::memset(&merged.at(k, cm), 0, static_cast<std::size_t>(cs) * sizeof(StoredWord));
@@ -281,7 +284,7 @@ Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, W
 // there by linear interpolation, 0 outside the slave's record.
 template <int MasterLayout, bool AnyInverted, bool HardwareRounding>
 Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_samples,
-                           std::int32_t slave_span, const std::vector<float>& map, const std::vector<char>& inverted,
+                           std::int32_t slave_span, const SlavePositionMap& map, const std::vector<char>& inverted,
                            std::int64_t cm, std::int64_t cs, WordTable& merged) {
   StoredWord fill{};
   Encode<MasterLayout>(0, fill);
@@ -301,7 +304,7 @@ Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_sample
   };
 
   for (std::int64_t k = 0; k < merged.samples(); ++k) {
-    const float x = map[static_cast<std::size_t>(k)];
+    const float x = map[k];
     StoredWord* target = &merged.at(k, cm);
     if (x < 0.0f || static_cast<double>(x) > last) {
       std::fill(target, target + cs, fill);
@@ -361,9 +364,8 @@ Result<WordTable> MergeResampled(const DataMergeInput& in) {
   if (auto within = CheckSamplesWithinSpan(in.slave, ns, *slave_span); !within) return within.error();
   if (auto within = CheckSamplesWithinSpan(in.master, nm, *master_span); !within) return within.error();
 
-  // Only the map entries of the master's samples are ever used.
-  const std::vector<float> map = BuildSlavePositionMap(in.slave_info.SamplingRateHz, in.master_info.SamplingRateHz,
-                                                       in.slave_pretrigger, in.master_pretrigger, nm);
+  const SlavePositionMap map(in.slave_info.SamplingRateHz, in.master_info.SamplingRateHz, in.slave_pretrigger,
+                             in.master_pretrigger);
   auto slave = ReadDataSection(in.slave, in.slave_info.HeaderBlockCount, cs, ns);
   if (!slave) return slave.error();
   const auto values = DecodeSlaveValuesInPlace(in, *slave);

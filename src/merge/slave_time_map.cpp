@@ -9,19 +9,18 @@ float SlavePositionOrigin(float slave_rate_hz, float master_rate_hz, std::int32_
   return static_cast<float>(static_cast<double>(slave_pretrigger) - quotient);
 }
 
+SlavePositionMap::SlavePositionMap(float slave_rate_hz, float master_rate_hz, std::int32_t slave_pretrigger,
+                                   std::int32_t master_pretrigger)
+    : slave_rate_(slave_rate_hz),
+      master_rate_(master_rate_hz),
+      origin_(SlavePositionOrigin(slave_rate_hz, master_rate_hz, slave_pretrigger, master_pretrigger)) {}
+
 std::vector<float> BuildSlavePositionMap(float slave_rate_hz, float master_rate_hz, std::int32_t slave_pretrigger,
                                          std::int32_t master_pretrigger, std::int64_t count) {
-  std::vector<float> map(static_cast<std::size_t>(count < 1 ? 1 : count));
-  const float origin = SlavePositionOrigin(slave_rate_hz, master_rate_hz, slave_pretrigger, master_pretrigger);
-  map[0] = origin;
-  const double rs = slave_rate_hz;
-  const double rm = master_rate_hz;
-  const double e0 = origin;
-  double k = 1.0;  // a double counter, as each entry is computed from k afresh
-  for (std::size_t i = 1; i < map.size(); ++i, k += 1.0) {
-    map[i] = static_cast<float>((rs * k) / rm + e0);
-  }
-  return map;
+  const SlavePositionMap map(slave_rate_hz, master_rate_hz, slave_pretrigger, master_pretrigger);
+  std::vector<float> entries(static_cast<std::size_t>(count < 1 ? 1 : count));
+  for (std::size_t k = 0; k < entries.size(); ++k) entries[k] = map[static_cast<std::int64_t>(k)];
+  return entries;
 }
 
 }  // namespace memmerge

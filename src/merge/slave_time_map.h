@@ -10,6 +10,26 @@ namespace memmerge {
 float SlavePositionOrigin(float slave_rate_hz, float master_rate_hz, std::int32_t slave_pretrigger,
                           std::int32_t master_pretrigger);
 
+/// The slave position map, each entry computed when it is asked for, exactly as a table
+/// of them would hold it: a long record's map would otherwise cost as much memory
+/// traffic as its samples.
+class SlavePositionMap {
+ public:
+  SlavePositionMap(float slave_rate_hz, float master_rate_hz, std::int32_t slave_pretrigger,
+                   std::int32_t master_pretrigger);
+
+  /// Entry k: the position of master sample k on the slave's sample axis.
+  float operator[](std::int64_t k) const {
+    if (k == 0) return origin_;
+    return static_cast<float>((slave_rate_ * static_cast<double>(k)) / master_rate_ + static_cast<double>(origin_));
+  }
+
+ private:
+  double slave_rate_;
+  double master_rate_;
+  float origin_;
+};
+
 /// Entries 0 to count - 1 of the slave position map: entry k (k >= 1) is
 /// (R_S x k) / R_M + entry 0, in double precision, stored single. Single precision is
 /// part of the recording format's history: long records get coarse positions.
