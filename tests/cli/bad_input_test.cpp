@@ -226,6 +226,7 @@ TEST(BadInput, UnreadableDirectories) {
     }
     return report;
   });
+  fs::permissions(dir / "locked", fs::perms::all);  // for a test run by an ordinary user
   ASSERT_TRUE(end.exited) << end.report;
   const std::string denied = ": cannot list directory: Permission denied\n";
   EXPECT_EQ(end.report, "1 memmerge: " + locked + denied +                                          //

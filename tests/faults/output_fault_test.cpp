@@ -114,6 +114,8 @@ TEST(OutputFaults, AFailedWriteLosesNothingAndTheRunGoesOn) {
       const std::string run = RunCommandLineReport(f.MergeArgs(true));
       return run + '\x1f' + OutputState(f);
     });
+    std::error_code ignored;
+    fs::permissions(f.out, fs::perms::all, ignored);  // so that an ordinary user's test run can clean up
     ASSERT_TRUE(end.exited) << "signal " << end.signal << (end.timed_out ? ", timed out" : "");
     if (end.report.rfind("skip: ", 0) == 0) {
       std::cout << "[  SKIPPED ] " << c.name << ": " << end.report << "\n";
