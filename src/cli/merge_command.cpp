@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_build.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "memfile/file_io.h"
@@ -68,6 +69,13 @@ int RunMerge(const MergeOptions& options, CommandContext& context) {
       return kExitFailure;
     }
   }
+  // A file the catalogue cannot stamp pairs with nothing but another such file; without
+  // a word the user would not learn why it was left out.
+  for (int side : {kMasterSide, kSlaveSide}) {
+    for (const CatalogueFileReport& file : form.catalogue_files(side)) {
+      if (!file.recognised) context.err << "memmerge: warning: " << file.message << "\n";
+    }
+  }
   form.Text1().SetText(options.output_prefix);
   form.Text4().SetText(options.tolerance);
   form.Check1().SetValue(options.delete_sources ? 1 : 0);
@@ -112,11 +120,13 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
   command->add_option("--slave", options->slave, "Directory of the slave recorder's MEM files")
       ->required()
       ->check(CLI::ExistingDirectory);
-  command->add_option("--output-prefix", options->output_prefix,
-                      "Text put in front of the master file's name to form the output path")
+  command
+      ->add_option("--output-prefix", options->output_prefix,
+                   "Text put in front of the master file's name to form the output path")
       ->capture_default_str();
-  command->add_option("--tolerance", options->tolerance,
-                      "Allowed start-time difference in seconds, read like the window's box (leading number)")
+  command
+      ->add_option("--tolerance", options->tolerance,
+                   "Allowed start-time difference in seconds, read like the window's box (leading number)")
       ->capture_default_str();
   command->add_flag("--delete-sources", options->delete_sources,
                     "Delete both sources of a pair once every merge they took part in is complete");

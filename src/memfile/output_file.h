@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "memfile/result.h"
 
@@ -15,13 +16,22 @@ inline constexpr std::string_view kPartialMarker = ".memmerge-partial-";
 /// True for a name that StagedOutputFile gave a file still being written.
 bool IsPartialOutputName(std::string_view file_name);
 
+/// Removes what killed processes left of earlier attempts at this target: the regular
+/// files beside it named exactly as StagedOutputFile names the target's temporary files,
+/// ".NAME.memmerge-partial-PID-N", whose writer is gone: no live process has that id and
+/// none holds the file's lock. Nothing else is touched. Returns the paths removed.
+std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem::path& target);
+
 /// A file written beside its target under a temporary hidden name and put in place
 /// only when complete: the target path holds either its earlier content or the whole
-/// new file, never a part. A file that is not committed is removed.
+/// new file, never a part. A file that is not committed is removed; one that a killed
+/// process leaves behind is removed by the next Create for the same target.
 class StagedOutputFile {
  public:
-  /// Creates the temporary file in the target's directory. Fails with WriteFailed when
-  /// the directory does not exist or cannot be written.
+  /// Removes abandoned temporary files of the target (RemoveAbandonedPartials), then
+  /// creates its own in the target's directory and holds its lock until the file is
+  /// committed or discarded. Fails with WriteFailed when the directory does not exist or
+  /// cannot be written.
   static Result<StagedOutputFile> Create(const std::filesystem::path& target);
 
   StagedOutputFile(StagedOutputFile&& other) noexcept;

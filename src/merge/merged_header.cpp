@@ -1,5 +1,6 @@
 #include "merge/merged_header.h"
 
+#include <algorithm>
 #include <string>
 
 #include "memfile/channel_block.h"
@@ -23,6 +24,17 @@ Status AppendBlocks(const ReadOnlyFile& file, std::int64_t first, std::int64_t l
   const std::size_t at = out.size();
   out.resize(at + static_cast<std::size_t>(last - first + 1) * kBlockSize);
   return file.ReadExact(BlockOffset(first), std::span(out).subspan(at));
+}
+
+// The count goes over F1's digits in place, as the recorders write them from the field's
+// first byte. A field that holds its number otherwise (a leading blank or zero, a fraction,
+// an exponent) would read as another number after that, and a reader would look for the
+// data section in the wrong block: such a field is written anew as the digits and NULs.
+void SetMergedHeaderBlockCount(std::span<std::uint8_t> block0, int count) {
+  SetHeaderBlockCount(block0, count);
+  if (HeaderBlockCountOf(HeaderField(block0, 1)) == count) return;
+  std::fill_n(block0.begin() + kFieldSize, kFieldSize, std::uint8_t{0});
+  SetHeaderBlockCount(block0, count);
 }
 
 }  // namespace
@@ -66,7 +78,7 @@ Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, 
   std::vector<std::uint8_t> area;
   area.reserve(static_cast<std::size_t>(merged_count) * kBlockSize);
   if (auto read = AppendBlocks(master, 0, last0, area); !read) return read.error();
-  SetHeaderBlockCount(std::span(area).first(kBlockSize), merged_count);
+  SetMergedHeaderBlockCount(std::span(area).first(kBlockSize), merged_count);
 
   // Only the slave's active channel blocks, in ascending order, so that the header area
   // has exactly as many blocks as its count says even when the slave skips a slot.

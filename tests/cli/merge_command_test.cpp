@@ -109,6 +109,18 @@ TEST(MergeCommand, FailedPairGivesExitStatusOne) {
   EXPECT_FALSE(fs::exists(demo.dir / "cli" / "WAVE0001.MEM"));
 }
 
+TEST(MergeCommand, WarnsOfFilesTheCatalogueCannotStamp) {
+  DemoSet demo;
+  memmerge::testing::WriteBytes(demo.dir / "master" / "NOTES.MEM", {'n', 'o', 't', 'e', 's'});
+  const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
+                               (demo.dir / "cli").string() + "/"});
+  EXPECT_EQ(run.status, kExitOk);
+  EXPECT_EQ(run.err, "memmerge: warning: " + demo.master() +
+                         "/NOTES.MEM: not a recognised recording: only 5 bytes, fewer than the 108 that identify a "
+                         "recording\n");
+  EXPECT_NE(run.out.find("pairs merged: 3, master files without partner: 2, pairs failed: 0"), std::string::npos);
+}
+
 TEST(MergeCommand, NothingToPairIsNoFailure) {
   TempDir dir;
   fs::create_directory(dir / "m");

@@ -128,5 +128,35 @@ TEST(MergedHeader, MasterBlockCountEdges) {
   }
 }
 
+// F1 must name the block where the merged data section begins, however the master
+// wrote its count.
+TEST(MergedHeader, BlockCountReadsBackWhateverTheMastersFieldHeld) {
+  struct Case {
+    const char* name;
+    std::string master_f1;    // a count of 18 in every row
+    std::string expected_f1;  // the merged field's 12 bytes
+  };
+  const Case cases[] = {
+      {"digits: written in place", std::string("18\0 tail", 9), std::string("20\0 tail\0\0\0", 12)},
+      {"leading blank", " 18", std::string("20\0\0\0\0\0\0\0\0\0\0", 12)},
+      {"leading zero", "018", std::string("20\0\0\0\0\0\0\0\0\0\0", 12)},
+      {"blank between the digits", "1 8", std::string("20\0\0\0\0\0\0\0\0\0\0", 12)},
+      {"exponent", "1.8E1", std::string("20\0\0\0\0\0\0\0\0\0\0", 12)},
+      {"fraction: still reads back in place", "18.4", std::string("20.4\0\0\0\0\0\0\0\0", 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSpec master = Recording("8835", {{1, 2}});
+    master.header_block_count = c.master_f1;
+    PairFixture pair(master, Recording("8835", {{3, 4}, {5, 6}}));
+    ASSERT_EQ(pair.master_info().HeaderBlockCount, 18);
+    ASSERT_TRUE(pair.Merge());
+    const auto out = pair.OutputBytes();
+    EXPECT_EQ(HeaderField(out, 1), c.expected_f1);
+    EXPECT_EQ(out.size(), 20u * 512 + 2 * 3 * 2);
+    EXPECT_EQ(pair.OutputColumn(0), (std::vector<StoredWord>{Word(41, 1), Word(41, 2)}));
+  }
+}
+
 }  // namespace
 }  // namespace memmerge::testing
