@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <string>
 #include <vector>
@@ -280,6 +283,40 @@ Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, W
   return reinterpret_cast<const std::int16_t*>(bytes);
 }
 
+#if defined(__SSE2__)
+// Four neighbouring channels of one master sample at once, with the very operations of
+// the scalar loop (double multiply, then add, then the conversion that rounds halves to
+// even), so every word comes out the same. False, writing nothing, when a difference or
+// a word would leave its range: the scalar loop then finds and names the fault.
+template <int MasterLayout>
+inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_t* y1, StoredWord* target) {
+  const __m128i y0_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0));
+  const __m128i y1_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1));
+  const __m128i a = _mm_srai_epi32(_mm_unpacklo_epi16(y0_16, y0_16), 16);
+  const __m128i b = _mm_srai_epi32(_mm_unpacklo_epi16(y1_16, y1_16), 16);
+  const __m128i d = _mm_sub_epi32(b, a);
+  const __m128i d_saturated = _mm_packs_epi32(d, d);
+  const __m128i d_back = _mm_srai_epi32(_mm_unpacklo_epi16(d_saturated, d_saturated), 16);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, d_back)) != 0xFFFF) return false;
+
+  const __m128d low = _mm_add_pd(_mm_mul_pd(f, _mm_cvtepi32_pd(d)), _mm_cvtepi32_pd(a));
+  const __m128d high = _mm_add_pd(_mm_mul_pd(f, _mm_cvtepi32_pd(_mm_shuffle_epi32(d, 0xEE))),
+                                  _mm_cvtepi32_pd(_mm_shuffle_epi32(a, 0xEE)));
+  __m128i v = _mm_unpacklo_epi64(_mm_cvtpd_epi32(low), _mm_cvtpd_epi32(high));
+  if constexpr (MasterLayout == 80) {
+    v = _mm_add_epi32(v, _mm_set1_epi32(kLayout80Offset));
+    const __m128i outside =
+        _mm_or_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7FFF)));
+    if (_mm_movemask_epi8(outside) != 0) return false;
+  }
+  // Interpolated values lie between two 16-bit values, so packing never saturates.
+  __m128i words = _mm_packs_epi32(v, v);
+  words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));  // high byte first
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(target), words);
+  return true;
+}
+#endif
+
 // Resampling case: every master sample's position on the slave axis, the slave value
 // there by linear interpolation, 0 outside the slave's record.
 template <int MasterLayout, bool AnyInverted, bool HardwareRounding>
@@ -321,7 +358,16 @@ Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_sample
     const double f = static_cast<double>(x) - static_cast<double>(i);
     const std::int16_t* y0 = row(i);
     const std::int16_t* y1 = row(i + 1);
-    for (std::int64_t c = 0; c < cs; ++c) {
+    std::int64_t c = 0;
+#if defined(__SSE2__)
+    if constexpr (HardwareRounding && !AnyInverted) {
+      const __m128d f2 = _mm_set1_pd(f);
+      for (; c + 4 <= cs; c += 4) {
+        if (!InterpolateFour<MasterLayout>(f2, y0 + c, y1 + c, target + c)) break;
+      }
+    }
+#endif
+    for (; c < cs; ++c) {
       const int d = y1[c] - y0[c];
       if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, y1[c], y0[c], {}, true};
       // d and y0 are exact in single precision, so widening them straight to double is

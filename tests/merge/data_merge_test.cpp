@@ -231,7 +231,7 @@ TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
       spec.time_per_div = pick({"1ms", "2ms", "500us", "1ms"});
       spec.record_length_div = pick({"1", "0.5", "0.25"});
       spec.pretrigger_percent = pick({"0", "10", "25", "50", "12.5"});
-      const int channels = std::uniform_int_distribution<int>(1, 3)(random);
+      const int channels = std::uniform_int_distribution<int>(1, 6)(random);  // 4 and more take the four-at-once path
       spec.channels.clear();
       for (int c = 0; c < channels; ++c) spec.channels.push_back({.slot = c});
       const int span = static_cast<int>(LenientNumberParse(spec.samples_per_div == "100" ? "100" : spec.samples_per_div) *
