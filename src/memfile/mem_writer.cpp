@@ -20,8 +20,11 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 int HeaderBlocks(const RecordingSpec& spec) {
+  // The channel slots need blocks 1 to 16 whatever F1 claims; a count beyond 16 bits
+  // (or no number) writes no more than that.
   const double count = LenientNumberParse(spec.header_block_count);
-  return std::max(17, count > 32767 ? 32767 : static_cast<int>(count));
+  if (!(count >= 17.0)) return 17;
+  return count > 32767.0 ? 32767 : static_cast<int>(count);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct RecordingSpec {
   std::optional<std::vector<std::uint8_t>> raw_data;
 };
 
-/// Number of active analog channels the spec writes.
+/// Number of active analog channels a RecordingSpec writes.
 int ActiveChannelCount(const RecordingSpec& spec);
 
 /// The header area (header_block_count blocks, at least 17) of the recording.
