@@ -77,42 +77,14 @@ class PairHost final : public MergeHost {
   SideInfo info_[2];
 };
 
-std::vector<StoredWord> WordsAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::uint64_t count) {
-  std::vector<StoredWord> words;
-  words.reserve(count);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const std::uint64_t at = offset + 2 * i;
-    words.push_back({bytes[at], bytes[at + 1]});
-  }
-  return words;
-}
-
 // The data section the plain reference merge builds for the pair, when its tables stay small.
 std::optional<std::vector<StoredWord>> ReferenceData(const SideInfo& m, const SideInfo& s, const PairParts& parts) {
-  testing::ReferenceInput in;
-  in.master_layout = m.LayoutCode;
-  in.slave_layout = s.LayoutCode;
-  in.master_channels = m.AnalogChannelCount;
-  in.slave_channels = s.AnalogChannelCount;
-  in.master_samples = m.TotalSampleCount;
-  in.slave_samples = s.TotalSampleCount;
-  in.master_words = WordsAt(parts.master, BlockOffset(m.HeaderBlockCount),
-                            static_cast<std::uint64_t>(in.master_channels) * in.master_samples);
-  in.slave_words = WordsAt(parts.slave, BlockOffset(s.HeaderBlockCount),
-                           static_cast<std::uint64_t>(in.slave_channels) * in.slave_samples);
-  in.master_pretrigger = *PretriggerSamplesOf(m, "master");
-  in.slave_pretrigger = *PretriggerSamplesOf(s, "slave");
-  in.aligned = m.SamplingRateKHz == s.SamplingRateKHz && in.master_pretrigger == in.slave_pretrigger;
-  in.master_span = RecordSpanOf(m, "master").has_value() ? *RecordSpanOf(m, "master") : 0;
-  in.slave_span = RecordSpanOf(s, "slave").has_value() ? *RecordSpanOf(s, "slave") : 0;
+  const testing::ReferenceInput in =
+      testing::ReferenceInputOf(m, s, parts.master, parts.slave, PairHost::Inverted(parts.options));
   if (!in.aligned && (in.master_span >= kReferenceSpanLimit ||
                       (std::int64_t{in.slave_span} + 1) * in.slave_channels > kReferenceTableLimit)) {
     return std::nullopt;
   }
-  in.master_rate_hz = m.SamplingRateHz;
-  in.slave_rate_hz = s.SamplingRateHz;
-  in.factor = SampleScaleFactorFor(m.LayoutCode, s.LayoutCode);
-  in.inverted = PairHost::Inverted(parts.options);
   return testing::ReferenceMerge(in);
 }
 
@@ -156,8 +128,8 @@ std::string CheckMerged(const PairHost& host, const PairParts& parts) {
   if (merged.outcome != SideReadOutcome::Read) return "merged file does not read back: " + merged.message;
   if (merged.info.TotalSampleCount != m.TotalSampleCount) return "merged file's sample count differs";
 
-  const auto words = WordsAt(output, BlockOffset(blocks), data_bytes / 2);
-  const auto master_words = WordsAt(parts.master, BlockOffset(m.HeaderBlockCount),
+  const auto words = testing::WordsAt(output, BlockOffset(blocks), data_bytes / 2);
+  const auto master_words = testing::WordsAt(parts.master, BlockOffset(m.HeaderBlockCount),
                                     static_cast<std::uint64_t>(m.AnalogChannelCount) * m.TotalSampleCount);
   const bool first_inverted = (parts.options & kInvertMasterFirst) != 0;
   for (std::int64_t k = 0; k < m.TotalSampleCount; ++k) {

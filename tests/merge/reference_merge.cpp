@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "memfile/header_block.h"
+#include "merge/pair_values.h"
+
 namespace memmerge::testing {
 namespace {
 
@@ -34,6 +37,41 @@ std::optional<int> Negate(int v) {
 }
 
 }  // namespace
+
+std::vector<StoredWord> WordsAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::uint64_t count) {
+  std::vector<StoredWord> words;
+  words.reserve(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = offset + 2 * i;
+    words.push_back({bytes[at], bytes[at + 1]});
+  }
+  return words;
+}
+
+ReferenceInput ReferenceInputOf(const SideInfo& m, const SideInfo& s, std::span<const std::uint8_t> master_bytes,
+                                std::span<const std::uint8_t> slave_bytes, const std::vector<bool>& inverted) {
+  ReferenceInput in;
+  in.master_layout = m.LayoutCode;
+  in.slave_layout = s.LayoutCode;
+  in.master_channels = m.AnalogChannelCount;
+  in.slave_channels = s.AnalogChannelCount;
+  in.master_samples = m.TotalSampleCount;
+  in.slave_samples = s.TotalSampleCount;
+  in.master_words = WordsAt(master_bytes, BlockOffset(m.HeaderBlockCount),
+                            static_cast<std::uint64_t>(in.master_channels) * in.master_samples);
+  in.slave_words = WordsAt(slave_bytes, BlockOffset(s.HeaderBlockCount),
+                           static_cast<std::uint64_t>(in.slave_channels) * in.slave_samples);
+  in.master_pretrigger = *PretriggerSamplesOf(m, "master");
+  in.slave_pretrigger = *PretriggerSamplesOf(s, "slave");
+  in.aligned = m.SamplingRateKHz == s.SamplingRateKHz && in.master_pretrigger == in.slave_pretrigger;
+  in.master_span = RecordSpanOf(m, "master").has_value() ? *RecordSpanOf(m, "master") : 0;
+  in.slave_span = RecordSpanOf(s, "slave").has_value() ? *RecordSpanOf(s, "slave") : 0;
+  in.master_rate_hz = m.SamplingRateHz;
+  in.slave_rate_hz = s.SamplingRateHz;
+  in.factor = SampleScaleFactorFor(m.LayoutCode, s.LayoutCode);
+  in.inverted = inverted;
+  return in;
+}
 
 std::optional<std::vector<StoredWord>> ReferenceMerge(const ReferenceInput& in) {
   const int cm = in.master_channels, cs = in.slave_channels, width = cm + cs;

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "memfile/sample_word.h"
+#include "memfile/side_info.h"
 
 namespace memmerge::testing {
 
@@ -22,6 +24,16 @@ struct ReferenceInput {
   float factor;
   std::vector<bool> inverted;  // 32 invert boxes
 };
+
+/// count stored words from byte offset of bytes, which must hold them.
+std::vector<StoredWord> WordsAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::uint64_t count);
+
+/// The reference input for two files' SideInfo and whole bytes: each data section read
+/// from its block count, the pair values derived as the merge derives them (a record
+/// span that cannot be had counts as 0).
+ReferenceInput ReferenceInputOf(const SideInfo& master, const SideInfo& slave,
+                                std::span<const std::uint8_t> master_bytes, std::span<const std::uint8_t> slave_bytes,
+                                const std::vector<bool>& inverted);
 
 class PairFixture;
 
