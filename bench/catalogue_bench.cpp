@@ -121,7 +121,7 @@ void Generate(const std::filesystem::path& dir, long count) {
     char name[32];
     std::snprintf(name, sizeof name, "A%06ld.MEM", k);
     if (auto written = memmerge::WriteRecording(dir / name, spec); !written) {
-      std::cerr << "catalogue_bench: " << written.error().message << "\n";
+      std::cerr << "catalogue_bench: " << EnglishText(written.error()) << "\n";
       std::exit(1);
     }
   }
@@ -169,7 +169,7 @@ BuildTiming TimedBuild(const std::filesystem::path& dir, std::uint64_t& checksum
   });
   const double total_ms = MillisecondsSince(start);
   if (!build) {
-    std::cerr << "catalogue_bench: " << build.error().message << "\n";
+    std::cerr << "catalogue_bench: " << EnglishText(build.error()) << "\n";
     std::exit(1);
   }
   checksum += static_cast<std::uint64_t>(build->catalogue.LastIndex);
@@ -179,7 +179,7 @@ BuildTiming TimedBuild(const std::filesystem::path& dir, std::uint64_t& checksum
 void MeasureDirectory(const std::filesystem::path& dir, int repetitions, double& bare_ms_per_file) {
   const auto listed = memmerge::ListMemFiles(dir);
   if (!listed) {
-    std::cerr << "catalogue_bench: " << listed.error().message << "\n";
+    std::cerr << "catalogue_bench: " << EnglishText(listed.error()) << "\n";
     std::exit(1);
   }
   std::vector<std::string> paths;

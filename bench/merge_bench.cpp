@@ -106,7 +106,7 @@ bool Generate(const std::string& name, const fs::path& dir) {
   fs::create_directories(dir / "out");
   for (const auto& [file, shape] : {std::pair{"master.mem", master}, std::pair{"slave.mem", slave}}) {
     if (auto written = WriteRecording(dir / file, Spec(shape, "10:00:00")); !written) {
-      std::cerr << written.error().message << "\n";
+      std::cerr << EnglishText(written.error()) << "\n";
       return false;
     }
   }
@@ -152,7 +152,7 @@ int Merge(const fs::path& dir) {
       MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, nullptr});
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!merged) {
-    std::cerr << merged.error().message << "\n";
+    std::cerr << EnglishText(merged.error()) << "\n";
     return 1;
   }
   Report(seconds, merged->output_bytes, &pair);

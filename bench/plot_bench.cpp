@@ -59,7 +59,7 @@ bool Generate(const std::string& file) {
   };
   const auto start = Clock::now();
   if (auto written = WriteRecording(file, spec); !written) {
-    std::cerr << "plot_bench: " << written.error().message << "\n";
+    std::cerr << "plot_bench: " << EnglishText(written.error()) << "\n";
     return false;
   }
   std::cout << "generated " << file << " (" << kChannels << " x " << kSamples << " samples) in " << SecondsSince(start)
@@ -79,7 +79,7 @@ int Draw(const std::string& file, int width, int height) {
   const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
   const double load_seconds = SecondsSince(start);
   if (!waveform) {
-    std::cerr << "plot_bench: " << waveform.error().message << "\n";
+    std::cerr << "plot_bench: " << EnglishText(waveform.error()) << "\n";
     return 1;
   }
 

@@ -80,7 +80,7 @@ std::string FuzzCatalogue(std::span<const std::uint8_t> data) {
   }
 
   const auto build = BuildCatalogue(directory);
-  if (!build) return "catalogue of a readable directory failed: " + build.error().message;
+  if (!build) return "catalogue of a readable directory failed: " + EnglishText(build.error());
   const RecordingCatalogue& catalogue = build->catalogue;
   if (catalogue.FileName.size() != files.size() || catalogue.StartTime.size() != files.size() ||
       build->files.size() != files.size() || catalogue.LastIndex + 1 != static_cast<std::int64_t>(files.size())) {

@@ -80,7 +80,7 @@ std::vector<NamedSpec> Recordings() {
 
 Bytes Build(const RecordingSpec& spec) {
   auto bytes = BuildRecording(spec);
-  if (!bytes) throw std::logic_error("seed recording: " + bytes.error().message);
+  if (!bytes) throw std::logic_error("seed recording: " + EnglishText(bytes.error()));
   return *bytes;
 }
 

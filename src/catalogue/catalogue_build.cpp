@@ -12,6 +12,7 @@
 #include "catalogue/mem_listing.h"
 #include "catalogue/selection_sort.h"
 #include "memfile/header_block.h"
+#include "memfile/system_reason.h"
 
 namespace memmerge {
 namespace {
@@ -30,7 +31,7 @@ FileStamp Unstamped(std::string message) { return {0, false, std::move(message)}
 // since, the read fails (O_NONBLOCK keeps a pipe from hanging the open).
 Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8_t> out) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return MakeError(ErrorKind::CannotOpen, path + ": cannot open: " + std::strerror(errno));
+  if (fd < 0) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, path, SystemReason(errno)));
   std::size_t done = 0;
   while (done < out.size()) {
     const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
@@ -38,7 +39,7 @@ Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8
     if (got < 0) {
       const int error = errno;
       ::close(fd);
-      return MakeError(ErrorKind::ReadFailed, path + ": read failed: " + std::strerror(error));
+      return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, path, SystemReason(error)));
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -51,7 +52,7 @@ Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8
 FileStamp StampFile(const std::string& path) {
   std::array<std::uint8_t, kIdentityBytes> first_bytes{};
   const auto read = ReadFirstBytes(path, first_bytes);
-  if (!read) return Unstamped(read.error().message);
+  if (!read) return Unstamped(EnglishText(read.error()));
   if (*read < first_bytes.size()) {
     return Unstamped(path + ": not a recognised recording: only " + std::to_string(*read) + " bytes, fewer than the " +
                      std::to_string(kIdentityBytes) + " that identify a recording");

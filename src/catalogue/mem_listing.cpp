@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "memfile/file_io.h"
+#include "memfile/system_reason.h"
 
 namespace memmerge {
 namespace {
@@ -24,7 +25,7 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
 }
 
 Error ListingError(const std::filesystem::path& directory, int error) {
-  return MakeError(ErrorKind::CannotOpen, DisplayPath(directory) + ": cannot list directory: " + std::strerror(error));
+  return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotListDirectory, DisplayPath(directory), SystemReason(error)));
 }
 
 // The entry's type comes with the directory entry on most file systems; a symbolic link,

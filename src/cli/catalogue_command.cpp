@@ -14,7 +14,7 @@ namespace {
 int RunCatalogue(const std::string& directory, CommandContext& context) {
   const auto build = BuildCatalogue(directory);
   if (!build) {
-    context.err << "memmerge: " << build.error().message << "\n";
+    context.err << "memmerge: " << EnglishText(build.error()) << "\n";
     return kExitFailure;
   }
   for (const CatalogueFileReport& file : build->files) {

@@ -17,7 +17,7 @@ void AddDemoCommand(CLI::App& app, CommandContext& context) {
   command->callback([directory, &context] {
     const auto written = WriteDemoRecordings(*directory);
     if (!written) {
-      context.err << "memmerge: " << written.error().message << "\n";
+      context.err << "memmerge: " << EnglishText(written.error()) << "\n";
       context.exit_code = kExitFailure;
       return;
     }

@@ -53,7 +53,7 @@ int RunMerge(const MergeOptions& options, CommandContext& context) {
   const auto slave_rows = ParsePositions(options.invert_slave, "--invert-slave");
   for (const auto* rows : {&master_rows, &slave_rows}) {
     if (!*rows) {
-      context.err << "memmerge: " << rows->error().message << "\n";
+      context.err << "memmerge: " << EnglishText(rows->error()) << "\n";
       return kExitUsage;
     }
   }

@@ -91,7 +91,7 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
   // The recording first: a bad file is reported before any of Qt comes up.
   const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
   if (!waveform) {
-    context.err << "memmerge: " << waveform.error().message << "\n";
+    context.err << "memmerge: " << EnglishText(waveform.error()) << "\n";
     return kExitFailure;
   }
   const OffscreenGui gui;
@@ -102,7 +102,7 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
   const QImage image =
       ui::qt::RenderWaveform(*waveform, file.filename().string(), QSize(options.width, options.height));
   if (auto written = WritePng(image, target); !written) {
-    context.err << "memmerge: " << written.error().message << "\n";
+    context.err << "memmerge: " << EnglishText(written.error()) << "\n";
     return kExitFailure;
   }
   context.out << "wrote " << DisplayPath(target) << " (" << options.width << "x" << options.height << ")\n";

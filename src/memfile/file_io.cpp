@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "memfile/system_reason.h"
+
 namespace memmerge {
 
 std::string DisplayPath(const std::filesystem::path& path) { return path.string(); }
@@ -35,22 +37,22 @@ ReadOnlyFile::~ReadOnlyFile() {
 
 Result<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
   const std::string name = DisplayPath(path);
-  if (path.empty()) return MakeError(ErrorKind::CannotOpen, "no file name given");
+  if (path.empty()) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::NoFileNameGiven));
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return MakeError(ErrorKind::CannotOpen, name + ": cannot open: " + std::strerror(errno));
+  if (fd < 0) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, SystemReason(errno)));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int error = errno;
     ::close(fd);
-    return MakeError(ErrorKind::CannotOpen, name + ": cannot open: " + std::strerror(error));
+    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, SystemReason(error)));
   }
   if (S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return MakeError(ErrorKind::CannotOpen, name + ": cannot open: is a directory");
+    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, Msg(MessageId::IsADirectory)));
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return MakeError(ErrorKind::CannotOpen, name + ": cannot open: not a regular file");
+    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, Msg(MessageId::NotARegularFile)));
   }
   // O_NONBLOCK only kept open() from hanging on a FIFO; regular files ignore it.
   return ReadOnlyFile(path, fd, static_cast<std::uint64_t>(info.st_size));
@@ -63,7 +65,7 @@ Result<std::size_t> ReadOnlyFile::ReadUpTo(std::uint64_t offset, std::span<std::
     const ssize_t got = ::pread(fd_, out.data() + done, chunk, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
-      return MakeError(ErrorKind::ReadFailed, DisplayPath(path_) + ": read failed: " + std::strerror(errno));
+      return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, DisplayPath(path_), SystemReason(errno)));
     }
     if (got == 0) break;
     done += static_cast<std::size_t>(got);
@@ -82,9 +84,8 @@ Status ReadOnlyFile::ReadExact(std::uint64_t offset, std::span<std::uint8_t> out
   auto got = ReadUpTo(offset, out);
   if (!got) return got.error();
   if (*got != out.size()) {
-    return MakeError(ErrorKind::TooShort, DisplayPath(path_) + ": file ends at byte " +
-                                              std::to_string(offset + *got) + ", expected " +
-                                              std::to_string(offset + out.size()) + " bytes");
+    return MakeError(ErrorKind::TooShort,
+                     Msg(MessageId::FileEndsEarly, DisplayPath(path_), offset + *got, offset + out.size()));
   }
   return {};
 }

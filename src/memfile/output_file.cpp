@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "memfile/file_io.h"
+#include "memfile/system_reason.h"
 
 namespace memmerge {
 
@@ -120,14 +121,14 @@ void StagedOutputFile::Discard() {
   }
 }
 
-Error StagedOutputFile::Failure(const std::string& what, int error_number) const {
-  return MakeError(ErrorKind::WriteFailed, DisplayPath(target_) + ": " + what + ": " + std::strerror(error_number));
+Error StagedOutputFile::Failure(MessageId what, int error_number) const {
+  return MakeError(ErrorKind::WriteFailed, Msg(what, DisplayPath(target_), SystemReason(error_number)));
 }
 
 Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& target) {
   const std::filesystem::path directory = DirectoryOf(target);
   const std::string name = target.filename().string();
-  if (name.empty()) return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": output path names no file");
+  if (name.empty()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputNamesNoFile, DisplayPath(target)));
   RemoveAbandonedPartials(target);
 
   std::random_device seed;
@@ -148,35 +149,35 @@ Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& t
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
       return MakeError(ErrorKind::WriteFailed,
-                       DisplayPath(target) + ": output directory " + DisplayPath(directory) + " does not exist");
+                       Msg(MessageId::OutputDirectoryMissing, DisplayPath(target), DisplayPath(directory)));
     }
-    return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": cannot create a file in " +
-                                                 DisplayPath(directory) + ": " + std::strerror(error));
+    return MakeError(ErrorKind::WriteFailed,
+                     Msg(MessageId::CannotCreateIn, DisplayPath(target), DisplayPath(directory), SystemReason(error)));
   }
-  return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": cannot find a free temporary name");
+  return MakeError(ErrorKind::WriteFailed, Msg(MessageId::NoFreeTemporaryName, DisplayPath(target)));
 }
 
 Status StagedOutputFile::Write(std::span<const std::uint8_t> bytes) {
-  if (fd_ < 0) return MakeError(ErrorKind::WriteFailed, DisplayPath(target_) + ": file is closed");
+  if (fd_ < 0) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
     const ssize_t wrote = ::write(fd_, bytes.data() + done, chunk);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      return Failure("write failed", errno);
+      return Failure(MessageId::WriteFailed, errno);
     }
-    if (wrote == 0) return Failure("write failed", ENOSPC);
+    if (wrote == 0) return Failure(MessageId::WriteFailed, ENOSPC);
     done += static_cast<std::size_t>(wrote);
   }
   return {};
 }
 
 Status StagedOutputFile::Commit() {
-  if (fd_ < 0) return MakeError(ErrorKind::WriteFailed, DisplayPath(target_) + ": file is closed");
-  if (::fsync(fd_) != 0) return Failure("flush to disk failed", errno);
-  if (::close(std::exchange(fd_, -1)) != 0) return Failure("close failed", errno);
-  if (::rename(staging_.c_str(), target_.c_str()) != 0) return Failure("cannot put the file in place", errno);
+  if (fd_ < 0) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
+  if (::fsync(fd_) != 0) return Failure(MessageId::FlushFailed, errno);
+  if (::close(std::exchange(fd_, -1)) != 0) return Failure(MessageId::CloseFailed, errno);
+  if (::rename(staging_.c_str(), target_.c_str()) != 0) return Failure(MessageId::CannotPutInPlace, errno);
   committed_ = true;
   // The rename itself is durable only once the directory is flushed.
   const std::filesystem::path directory = DirectoryOf(target_);

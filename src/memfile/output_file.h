@@ -51,7 +51,7 @@ class StagedOutputFile {
 
  private:
   StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, int fd);
-  Error Failure(const std::string& what, int error_number) const;
+  Error Failure(MessageId what, int error_number) const;
   void Discard();
 
   std::filesystem::path target_;

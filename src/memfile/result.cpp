@@ -12,6 +12,7 @@ const char* ErrorKindName(ErrorKind kind) {
     case ErrorKind::ValueLimit: return "value limit";
     case ErrorKind::WriteFailed: return "write failed";
     case ErrorKind::Invalid: return "invalid";
+    case ErrorKind::OutOfMemory: return "out of memory";
   }
   return "error";
 }

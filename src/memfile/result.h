@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "memfile/message.h"
+
 namespace memmerge {
 
 /// Stable kinds of failure; front ends map them to exit codes and texts.
@@ -17,16 +19,18 @@ enum class ErrorKind {
   ValueLimit,     // a sample value outside what its word format holds
   WriteFailed,    // the output could not be created, written or put in place
   Invalid,        // a request that cannot be carried out as asked
+  OutOfMemory,    // the memory a task needs cannot be had
 };
 
-/// Lower-case name of a kind, for messages and machine-readable output.
+/// Lower-case name of a kind, for machine-readable output.
 const char* ErrorKindName(ErrorKind kind);
 
-/// A failure with the context a user needs to act on it, written context first,
-/// lower case, no final period: "A0001.MEM: channel block 3: range text is empty".
+/// A failure with the context a user needs to act on it, in either language; in
+/// English context first, lower case, no final period:
+/// "A0001.MEM: channel block 3: range text is empty".
 struct Error {
   ErrorKind kind;
-  std::string message;
+  Message message;
 };
 
 /// A value or an error, returned at every file boundary instead of throwing.
@@ -79,12 +83,19 @@ class [[nodiscard]] Result<void> {
   }
 
  private:
-  Error error_{ErrorKind::Invalid, {}};
+  Error error_{ErrorKind::Invalid, Message{}};
   bool failed_ = false;
 };
 
 using Status = Result<void>;
 
-inline Error MakeError(ErrorKind kind, std::string message) { return Error{kind, std::move(message)}; }
+inline Error MakeError(ErrorKind kind, Message message) { return Error{kind, std::move(message)}; }
+// TRANSITIONAL: a text not yet in the message table; removed once every site names its message.
+inline Error MakeError(ErrorKind kind, std::string english) { return Error{kind, Verbatim(std::move(english))}; }
+
+/// The error's text as the command line shows it.
+inline std::string EnglishText(const Error& error) { return English(error.message); }
+/// The error's text as the window shows it.
+inline std::string JapaneseText(const Error& error) { return Japanese(error.message); }
 
 }  // namespace memmerge

@@ -139,10 +139,10 @@ SideRead ComputeSideInfo(std::span<const std::uint8_t> header_blocks, const std:
 
 SideRead ReadSideInfo(const std::filesystem::path& path) {
   auto file = ReadOnlyFile::Open(path);
-  if (!file) return Failed(SideReadOutcome::CannotOpen, std::nullopt, file.error().message);
+  if (!file) return Failed(SideReadOutcome::CannotOpen, std::nullopt, EnglishText(file.error()));
   std::vector<std::uint8_t> blocks(kInfoBlocks * kBlockSize);
   if (auto read = file->ReadPadded(0, blocks); !read) {
-    return Failed(SideReadOutcome::CannotOpen, std::nullopt, read.error().message);
+    return Failed(SideReadOutcome::CannotOpen, std::nullopt, EnglishText(read.error()));
   }
   return ComputeSideInfo(blocks, DisplayPath(path));
 }

@@ -100,7 +100,7 @@ class Run {
         report.merged = true;
         report.aligned = merged->aligned;
       } else {
-        report.reason = merged.error().message;
+        report.reason = EnglishText(merged.error());
       }
     }
 

@@ -144,7 +144,7 @@ void FileList::Read() {
   auto names = ListMemFiles(path_);
   if (!names) {
     names_.clear();
-    listing_error_ = names.error().message;
+    listing_error_ = EnglishText(names.error());
     return;
   }
   names_ = std::move(*names);

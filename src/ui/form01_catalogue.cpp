@@ -38,7 +38,7 @@ void Form01::Dir1_Change(int s) {
     side.catalogue_files = std::move(build->files);
   } else {
     // Shown like a directory without MEM files; the reason stays for whoever asks.
-    side.catalogue_message = build.error().message;
+    side.catalogue_message = EnglishText(build.error());
   }
 
   const RecordingCatalogue& catalogue = side.catalogue;

@@ -46,7 +46,7 @@ TEST(CatalogueBuild, UnrecognisedFilesSortFirstWithTheZeroTimeStamp) {
   Write(dir, "C.MEM", StartingAt("10:00:00"));
 
   const auto build = BuildCatalogue(dir.path());
-  ASSERT_TRUE(build) << build.error().message;
+  ASSERT_TRUE(build) << EnglishText(build.error());
   const RecordingCatalogue& catalogue = build->catalogue;
   EXPECT_EQ(catalogue.FileName, (std::vector<std::string>{"B.MEM", "C.MEM", "A.MEM"}));
   EXPECT_EQ(catalogue.StartTime, (std::vector<TimeStamp>{0, OnTheDay(10, 0, 0), OnTheDay(10, 0, 5)}));
@@ -72,7 +72,7 @@ TEST(CatalogueBuild, EqualStartTimesAreKeptInTheSelectionSortsOrder) {
   Write(dir, "T.MEM", StartingAt("09:00:00"));
 
   const auto build = BuildCatalogue(dir.path());
-  ASSERT_TRUE(build) << build.error().message;
+  ASSERT_TRUE(build) << EnglishText(build.error());
   // Whatever order the file system lists them in, the result is the selection sort of
   // that listing order.
   RecordingCatalogue expected;
@@ -115,7 +115,7 @@ TEST(CatalogueBuild, SignatureAndModelDecideTheTimeStamp) {
     Write(dir, c.file, spec);
   }
   const auto build = BuildCatalogue(dir.path());
-  ASSERT_TRUE(build) << build.error().message;
+  ASSERT_TRUE(build) << EnglishText(build.error());
   std::map<std::string, TimeStamp> stamps;
   for (std::size_t i = 0; i < build->catalogue.FileName.size(); ++i) {
     stamps[build->catalogue.FileName[i]] = build->catalogue.StartTime[i];
@@ -135,7 +135,7 @@ TEST(CatalogueBuild, FilesTooShortOrNotOpenableStayWithTheZeroTimeStamp) {
   testing::WriteBytes(dir / "empty.mem", {});
 
   const auto build = BuildCatalogue(dir.path());
-  ASSERT_TRUE(build) << build.error().message;
+  ASSERT_TRUE(build) << EnglishText(build.error());
   std::map<std::string, CatalogueFileReport> files;
   for (const auto& file : build->files) files[file.FileName] = file;
   ASSERT_EQ(files.size(), 3u);
@@ -155,7 +155,7 @@ TEST(CatalogueBuild, FileThatCannotBeOpenedStaysWithTheZeroTimeStamp) {
   Write(dir, "locked.mem", StartingAt("10:00:00"));
   ::chmod((dir / "locked.mem").c_str(), 0);
   const auto build = BuildCatalogue(dir.path());
-  ASSERT_TRUE(build) << build.error().message;
+  ASSERT_TRUE(build) << EnglishText(build.error());
   ASSERT_EQ(build->files.size(), 1u);
   EXPECT_FALSE(build->files[0].recognised);
   EXPECT_EQ(build->files[0].message, (dir / "locked.mem").string() + ": cannot open: Permission denied");
@@ -171,7 +171,7 @@ TEST(CatalogueBuild, CataloguesOnlyMemFilesWhateverTheCaseOfTheirExtension) {
   std::filesystem::create_directory(dir / "x.mem");
 
   const auto build = BuildCatalogue(dir.path());
-  ASSERT_TRUE(build) << build.error().message;
+  ASSERT_TRUE(build) << EnglishText(build.error());
   EXPECT_EQ(build->catalogue.FileName, (std::vector<std::string>{"lower.mem", "UPPER.MEM"}));
   EXPECT_EQ(build->catalogue.StartTime, (std::vector<TimeStamp>{OnTheDay(10, 0, 1), OnTheDay(10, 0, 2)}));
 }
@@ -182,7 +182,7 @@ TEST(CatalogueBuild, DirectoryEndingInTheSeparatorNamesFilesWithOneSeparator) {
   unrecognised.signature = "XX";
   Write(dir, "B.MEM", unrecognised);
   const auto build = BuildCatalogue(dir.path().string() + "/");
-  ASSERT_TRUE(build) << build.error().message;
+  ASSERT_TRUE(build) << EnglishText(build.error());
   ASSERT_EQ(build->files.size(), 1u);
   EXPECT_EQ(build->files[0].message,
             dir.path().string() + "/B.MEM: not a recognised recording: signature \"XX\" is not \"HW\"");
@@ -220,7 +220,7 @@ TEST(CatalogueBuild, MissingDirectoryIsAnError) {
   const auto build = BuildCatalogue(dir / "missing");
   ASSERT_FALSE(build);
   EXPECT_EQ(build.error().kind, ErrorKind::CannotOpen);
-  EXPECT_EQ(build.error().message, (dir / "missing").string() + ": cannot list directory: No such file or directory");
+  EXPECT_EQ(EnglishText(build.error()), (dir / "missing").string() + ": cannot list directory: No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

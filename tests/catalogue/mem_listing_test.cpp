@@ -55,7 +55,7 @@ TEST(MemListing, ListsRegularMemFilesInFileSystemOrder) {
   std::filesystem::create_symlink(dir / "gone.mem", dir / "dangling.mem");  // names nothing
 
   const auto names = ListMemFiles(dir.path());
-  ASSERT_TRUE(names) << names.error().message;
+  ASSERT_TRUE(names) << EnglishText(names.error());
 
   std::vector<std::string> in_file_system_order;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -85,7 +85,7 @@ TEST(MemListing, DirectoryThatCannotBeListedIsAnError) {
     const auto names = ListMemFiles(c.path);
     ASSERT_FALSE(names);
     EXPECT_EQ(names.error().kind, ErrorKind::CannotOpen);
-    EXPECT_EQ(names.error().message, c.path.string() + ": cannot list directory: " + c.reason);
+    EXPECT_EQ(EnglishText(names.error()), c.path.string() + ": cannot list directory: " + c.reason);
   }
 }
 

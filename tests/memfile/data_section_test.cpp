@@ -18,10 +18,10 @@ TEST(DataSection, ReadsChannelIndexFastestFromBlockD) {
   for (int i = 0; i < 12; ++i) bytes[10240 + i] = static_cast<std::uint8_t>(i);
   WriteBytes(dir / "a.mem", bytes);
   auto file = ReadOnlyFile::Open(dir / "a.mem");
-  ASSERT_TRUE(file) << file.error().message;
+  ASSERT_TRUE(file) << EnglishText(file.error());
 
   const auto table = ReadDataSection(*file, 20, 2, 3);
-  ASSERT_TRUE(table) << table.error().message;
+  ASSERT_TRUE(table) << EnglishText(table.error());
   EXPECT_EQ(table->word_count(), 6u);
   EXPECT_EQ(table->at(0, 0), (StoredWord{0, 1}));   // offset 10,240
   EXPECT_EQ(table->at(0, 1), (StoredWord{2, 3}));   // offset 10,242
@@ -53,7 +53,7 @@ TEST(DataSection, ShortFileIsAnErrorNamingTheFile) {
   const auto table = ReadDataSection(*file, 20, 2, 3);
   ASSERT_FALSE(table);
   EXPECT_EQ(table.error().kind, ErrorKind::TooShort);
-  EXPECT_EQ(table.error().message, (dir / "short.mem").string() +
+  EXPECT_EQ(EnglishText(table.error()), (dir / "short.mem").string() +
                                        ": data section of 2 channels x 3 samples needs 10252 bytes, the file has 10251");
 }
 
@@ -90,7 +90,7 @@ TEST(ReadOnlyFile, PadsWithNulPastTheEndAndNeverCreates) {
   std::filesystem::create_directory(dir / "folder.mem");
   const auto folder = ReadOnlyFile::Open(dir / "folder.mem");
   ASSERT_FALSE(folder);
-  EXPECT_EQ(folder.error().message, (dir / "folder.mem").string() + ": cannot open: is a directory");
+  EXPECT_EQ(EnglishText(folder.error()), (dir / "folder.mem").string() + ": cannot open: is a directory");
 }
 
 }  // namespace

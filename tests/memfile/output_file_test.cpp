@@ -33,7 +33,7 @@ TEST(StagedOutputFile, ReplacesTheTargetWholeOnCommit) {
   TempDir dir;
   WriteBytes(dir / "out.mem", std::vector<std::uint8_t>(100, 7));  // an older, longer output
   auto output = StagedOutputFile::Create(dir / "out.mem");
-  ASSERT_TRUE(output) << output.error().message;
+  ASSERT_TRUE(output) << EnglishText(output.error());
   EXPECT_TRUE(IsPartialOutputName(output->staging_path().filename().string()));
   const std::vector<std::uint8_t> bytes = {1, 2, 3};
   ASSERT_TRUE(output->Write(bytes));
@@ -60,7 +60,7 @@ TEST(StagedOutputFile, MissingDirectoryIsAnError) {
   const auto output = StagedOutputFile::Create(dir / "nowhere" / "out.mem");
   ASSERT_FALSE(output);
   EXPECT_EQ(output.error().kind, ErrorKind::WriteFailed);
-  EXPECT_EQ(output.error().message, (dir / "nowhere" / "out.mem").string() + ": output directory " +
+  EXPECT_EQ(EnglishText(output.error()), (dir / "nowhere" / "out.mem").string() + ": output directory " +
                                         (dir / "nowhere").string() + " does not exist");
 }
 
@@ -127,7 +127,7 @@ TEST(StagedOutputFile, CreateClearsAbandonedFilesAndHoldsItsOwnLock) {
   const std::string leftover = ".out.mem.memmerge-partial-" + std::to_string(EndedProcessId()) + "-5";
   WriteBytes(dir / leftover, std::vector<std::uint8_t>(1000, 7));
   auto output = StagedOutputFile::Create(dir / "out.mem");
-  ASSERT_TRUE(output) << output.error().message;
+  ASSERT_TRUE(output) << EnglishText(output.error());
   EXPECT_FALSE(fs::exists(dir / leftover));
   // While it is being written the file is locked: no other run removes it, whatever the
   // process id in its name says.

@@ -29,7 +29,7 @@ TEST(DataMerge, AlignedCaseCopiesBothSidesWordForWord) {
   PairFixture pair(Recording("8835", {Ramp(5, -2), Ramp(5, 100, -50)}),
                    Recording("8835", {Ramp(5, 7, 3), Ramp(5, -32768, 1), Ramp(5, 32763)}));
   const auto merged = pair.Merge();
-  ASSERT_TRUE(merged) << merged.error().message;
+  ASSERT_TRUE(merged) << EnglishText(merged.error());
   EXPECT_TRUE(merged->aligned);
   EXPECT_EQ(pair.OutputColumn(0), Words(41, Ramp(5, -2)));
   EXPECT_EQ(pair.OutputColumn(1), Words(41, Ramp(5, 100, -50)));
@@ -65,7 +65,7 @@ TEST(DataMerge, AlignedSlaveLongerOrShorter) {
     SCOPED_TRACE(c.name);
     PairFixture pair(Recording(c.model, {Ramp(4)}), Recording(c.model, {Ramp(c.slave_samples, 10)}));
     const auto merged = pair.Merge();
-    ASSERT_TRUE(merged) << merged.error().message;
+    ASSERT_TRUE(merged) << EnglishText(merged.error());
     EXPECT_TRUE(merged->aligned);
     EXPECT_EQ(pair.OutputColumn(1), c.expected_slave_column);
   }
@@ -89,7 +89,7 @@ TEST(DataMerge, ConvertsBetweenSampleFormats) {
     const int n = static_cast<int>(c.slave_values.size());
     PairFixture pair(Recording(c.master_model, {Ramp(n)}), Recording(c.slave_model, {c.slave_values}));
     const auto merged = pair.Merge();
-    ASSERT_TRUE(merged) << merged.error().message;
+    ASSERT_TRUE(merged) << EnglishText(merged.error());
     EXPECT_TRUE(merged->aligned);
     EXPECT_EQ(pair.OutputColumn(1), c.expected);
   }
@@ -138,7 +138,7 @@ TEST(DataMerge, ResamplingWithShiftedPretrigger) {
     PairFixture pair(Recording(c.master_model, {Ramp(101)}, "100", "1", c.master_pretrigger),
                      Recording("8835", {slave_values}, "100", "1", c.slave_pretrigger));
     const auto merged = pair.Merge();
-    ASSERT_TRUE(merged) << merged.error().message;
+    ASSERT_TRUE(merged) << EnglishText(merged.error());
     EXPECT_FALSE(merged->aligned);
     const auto column = pair.OutputColumn(1);
     ASSERT_EQ(column.size(), 101u);
@@ -158,7 +158,7 @@ TEST(DataMerge, InterpolatesLinearlyWithHalvesToEven) {
                    Recording("8835", {{0, 0, 0, 10, 13}, {0, 0, 0, 10, 11}}, "100", "0.04"));
   // Spans: master 200 x 0.04 = 8 (9 samples), slave 100 x 0.04 = 4 (5 samples).
   const auto merged = pair.Merge();
-  ASSERT_TRUE(merged) << merged.error().message;
+  ASSERT_TRUE(merged) << EnglishText(merged.error());
   EXPECT_EQ(pair.OutputColumn(1), Words(41, {0, 0, 0, 0, 0, 5, 10, 12, 13}));  // 3.5: 11.5 -> 12
   EXPECT_EQ(pair.OutputColumn(2), Words(41, {0, 0, 0, 0, 0, 5, 10, 10, 11}));  // 3.5: 10.5 -> 10
 }
@@ -170,7 +170,7 @@ TEST(DataMerge, PositionAtTheSpanTakesTheLastValueAndBeyondFills) {
                    Recording("8835", {{100, 200, 300}}, "50", "0.08"));
   // Master: 100 samples/div x 0.1 = span 10; slave: 50 x 0.08 = span 4, half the rate.
   const auto merged = pair.Merge();
-  ASSERT_TRUE(merged) << merged.error().message;
+  ASSERT_TRUE(merged) << EnglishText(merged.error());
   const auto column = pair.OutputColumn(1);
   // Positions k / 2: 0, 0.5, 1, 1.5, 2, 2.5 (toward the 0 at 3), 3, 3.5, 4 (exactly the span), 4.5, 5.
   EXPECT_EQ(column, Words(80, {400, 600, 800, 1000, 1200, 600, 0, 0, 0, 0, 0}));
@@ -208,7 +208,7 @@ TEST(DataMerge, ValueLimitsFailThePair) {
     const auto merged = pair.Merge(c.inverted);
     ASSERT_FALSE(merged);
     EXPECT_EQ(merged.error().kind, ErrorKind::ValueLimit);
-    const std::string message = merged.error().message;
+    const std::string message = EnglishText(merged.error());
     EXPECT_EQ(message.substr(message.size() - std::min(message.size(), std::strlen(c.message_end))), c.message_end)
         << message;
     EXPECT_FALSE(std::filesystem::exists(pair.output_path()));
@@ -263,7 +263,7 @@ TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
     const ReferenceInput in = ReferenceInputFor(pair, flags);
     const auto expected = ReferenceMerge(in);
     const auto merged = pair.Merge(inverted);
-    ASSERT_EQ(merged.has_value(), expected.has_value()) << (merged ? "" : merged.error().message);
+    ASSERT_EQ(merged.has_value(), expected.has_value()) << (merged ? "" : EnglishText(merged.error()));
     if (!merged) {
       ++failed_count;
       EXPECT_FALSE(std::filesystem::exists(pair.output_path()));

@@ -51,7 +51,7 @@ TEST(MergeChecksum, MergedBytesStayAsPinned) {
     SCOPED_TRACE(c.name);
     PairFixture pair(c.master, c.slave);
     const auto merged = pair.Merge(c.inverted);
-    ASSERT_TRUE(merged) << merged.error().message;
+    ASSERT_TRUE(merged) << EnglishText(merged.error());
     EXPECT_EQ(Fnv1a(pair.OutputBytes()), c.digest) << Fnv1a(pair.OutputBytes());
     std::vector<bool> flags(32, false);
     for (int index : c.inverted) flags[index] = true;

@@ -70,7 +70,7 @@ TEST(MergedHeader, RescalesSlaveRangesToTheMastersScale) {
     slave.channels[0].range = c.slave_range;
     PairFixture pair(master, slave);
     const auto merged = pair.Merge();
-    ASSERT_TRUE(merged) << merged.error().message;
+    ASSERT_TRUE(merged) << EnglishText(merged.error());
     const auto out = pair.OutputBytes();
     EXPECT_EQ(RangeField(std::span(out).subspan(2 * 512, 512)), c.expected);
   }

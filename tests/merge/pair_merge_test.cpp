@@ -16,7 +16,7 @@ TEST(PairMerge, RefusesToWriteOverASource) {
                               pair.master_info(), pair.slave_info(), nullptr};
     const auto merged = MergePair(request);
     ASSERT_FALSE(merged);
-    EXPECT_EQ(merged.error().message, (pair.dir() / source).string() + ": output would overwrite its source " +
+    EXPECT_EQ(EnglishText(merged.error()), (pair.dir() / source).string() + ": output would overwrite its source " +
                                           (pair.dir() / source).string());
   }
   EXPECT_EQ(ReadBytes(pair.dir() / "master.mem"), master_before);
@@ -28,7 +28,7 @@ TEST(PairMerge, RefusesToMergeAFileWithItself) {
                             pair.master_info(), pair.master_info(), nullptr};
   const auto merged = MergePair(request);
   ASSERT_FALSE(merged);
-  EXPECT_EQ(merged.error().message, (pair.dir() / "master.mem").string() + ": master and slave are the same file");
+  EXPECT_EQ(EnglishText(merged.error()), (pair.dir() / "master.mem").string() + ": master and slave are the same file");
 }
 
 TEST(PairMerge, ReplacesAnOlderLongerOutputWhole) {

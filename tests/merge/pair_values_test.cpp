@@ -34,13 +34,13 @@ TEST(PairValues, PretriggerSamplesFromThePanelTexts) {
     info.SamplesPerDiv = c.samples_per_div;
     info.PretriggerPercent = c.percent;
     const auto samples = PretriggerSamplesOf(info, "A.MEM");
-    ASSERT_TRUE(samples) << samples.error().message;
+    ASSERT_TRUE(samples) << EnglishText(samples.error());
     EXPECT_EQ(*samples, c.expected);
   }
   SideInfo empty;
   const auto failed = PretriggerSamplesOf(empty, "A.MEM");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().message, "A.MEM: samples per division \"\" is not a number");
+  EXPECT_EQ(EnglishText(failed.error()), "A.MEM: samples per division \"\" is not a number");
 }
 
 TEST(PairValues, RecordSpan) {

@@ -29,7 +29,7 @@ Waveform Load(const TempDir& dir, const std::string& model, const std::vector<st
   spec.value = [values](std::int64_t k, int c) { return values[c][k]; };
   EXPECT_TRUE(WriteRecording(dir / "w.mem", spec));
   auto waveform = LoadWaveform(dir / "w.mem");
-  EXPECT_TRUE(waveform) << (waveform ? "" : waveform.error().message);
+  EXPECT_TRUE(waveform) << (waveform ? "" : EnglishText(waveform.error()));
   return std::move(*waveform);
 }
 
@@ -188,7 +188,7 @@ TEST(Waveform, AMergedFileShowsTheSlavesChannelsPastTheSixteenSlots) {
     ASSERT_EQ(form.last_run_summary().merged, 1) << form.StatusLine().caption();
 
     const auto merged = LoadWaveform(form.last_merged_file());
-    ASSERT_TRUE(merged) << merged.error().message;
+    ASSERT_TRUE(merged) << EnglishText(merged.error());
     const int total = c.master_channels + c.slave_channels;
     ASSERT_EQ(static_cast<int>(merged->channels.size()), total);
     EXPECT_EQ(merged->channels.back().label, "ch" + std::to_string(total));
@@ -212,7 +212,7 @@ TEST(Waveform, ABlockPastTheSlotsCountsOnlyWithTheDataToMatch) {
   std::copy_n(bytes->begin() + 512, 512, bytes->begin() + 17 * 512);
   testing::WriteBytes(dir / "w.mem", *bytes);
   const auto waveform = LoadWaveform(dir / "w.mem");
-  ASSERT_TRUE(waveform) << waveform.error().message;
+  ASSERT_TRUE(waveform) << EnglishText(waveform.error());
   EXPECT_EQ(waveform->channels.size(), 16u);
 }
 
@@ -229,7 +229,7 @@ TEST(Waveform, RefusesWhatCannotBeDrawn) {
   testing::WriteBytes(dir / "garbage.mem", std::vector<std::uint8_t>(600, 'x'));
   const auto garbage = LoadWaveform(dir / "garbage.mem");
   ASSERT_FALSE(garbage);
-  EXPECT_EQ(garbage.error().message,
+  EXPECT_EQ(EnglishText(garbage.error()),
             (dir / "garbage.mem").string() + ": not a recognised recording: signature \"xx\" is not \"HW\"");
   RecordingSpec spec;
   spec.samples = 1000;
@@ -244,7 +244,7 @@ TEST(Waveform, RefusesWhatCannotBeDrawn) {
   ASSERT_TRUE(WriteRecording(dir / "backwards.mem", spec));
   const auto backwards = LoadWaveform(dir / "backwards.mem");
   ASSERT_FALSE(backwards);
-  EXPECT_EQ(backwards.error().message,
+  EXPECT_EQ(EnglishText(backwards.error()),
             (dir / "backwards.mem").string() + ": sampling rate of -100 kHz gives no time axis");
 }
 
