@@ -27,7 +27,7 @@
 #include "memfile/file_io.h"
 #include "memfile/mem_writer.h"
 #include "memfile/output_file.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
 #include "merge/pair_values.h"
 
@@ -114,25 +114,27 @@ bool Generate(const std::string& name, const fs::path& dir) {
 }
 
 struct Pair {
-  SideInfo master, slave;
+  RecordingHeader master, slave;
 };
 
 bool ReadPair(const fs::path& dir, Pair& pair) {
-  const SideRead master = ReadSideInfo(dir / "master.mem");
-  const SideRead slave = ReadSideInfo(dir / "slave.mem");
-  if (master.outcome != SideReadOutcome::Read || slave.outcome != SideReadOutcome::Read) {
-    std::cerr << master.message << slave.message << "\n";
-    return false;
+  auto master = ReadRecordingHeader(dir / "master.mem");
+  auto slave = ReadRecordingHeader(dir / "slave.mem");
+  for (const auto* read : {&master, &slave}) {
+    if (!*read) {
+      std::cerr << EnglishText(read->error()) << "\n";
+      return false;
+    }
   }
-  pair = {master.info, slave.info};
+  pair = {std::move(*master), std::move(*slave)};
   return true;
 }
 
 // The memory a pair may take by the merge's own accounting: both sources, the slave
 // value table and position map of a full record, and the merged table.
 double FormulaBytes(const Pair& pair) {
-  const double cs = pair.slave.AnalogChannelCount, ns = pair.slave.TotalSampleCount;
-  const double cm = pair.master.AnalogChannelCount, nm = pair.master.TotalSampleCount;
+  const double cs = pair.slave.AnalogChannelCount(), ns = pair.slave.TotalSampleCount;
+  const double cm = pair.master.AnalogChannelCount(), nm = pair.master.TotalSampleCount;
   const double ls = *RecordSpanOf(pair.slave, "slave"), lm = *RecordSpanOf(pair.master, "master");
   return 2 * (cs * ns + cs * (ls + 1) + cm * nm + (cm + cs) * nm) + 4 * (lm + 1);
 }
@@ -149,7 +151,7 @@ int Merge(const fs::path& dir) {
   if (!ReadPair(dir, pair)) return 1;
   const auto start = Clock::now();
   const auto merged =
-      MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, nullptr});
+      MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, {}, {}});
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!merged) {
     std::cerr << EnglishText(merged.error()) << "\n";
@@ -165,19 +167,19 @@ int Floor(const fs::path& dir) {
   Pair pair;
   if (!ReadPair(dir, pair)) return 1;
   const std::uint64_t header_bytes =
-      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave.AnalogChannelCount) * 512;
+      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave.AnalogChannelCount()) * 512;
   const auto start = Clock::now();
   auto master = ReadOnlyFile::Open(dir / "master.mem");
   auto slave = ReadOnlyFile::Open(dir / "slave.mem");
   if (!master || !slave) return 1;
-  auto master_words = ReadDataSection(*master, pair.master.HeaderBlockCount, pair.master.AnalogChannelCount,
+  auto master_words = ReadDataSection(*master, pair.master.HeaderBlockCount, pair.master.AnalogChannelCount(),
                                       pair.master.TotalSampleCount);
-  auto slave_words = ReadDataSection(*slave, pair.slave.HeaderBlockCount, pair.slave.AnalogChannelCount,
+  auto slave_words = ReadDataSection(*slave, pair.slave.HeaderBlockCount, pair.slave.AnalogChannelCount(),
                                      pair.slave.TotalSampleCount);
   if (!master_words || !slave_words) return 1;
   // The sources' own bytes go out, padded to the merged size: real memory, as a merge
   // writes, not pages never touched.
-  const std::uint64_t data_bytes = DataSectionBytes(pair.master.AnalogChannelCount + pair.slave.AnalogChannelCount,
+  const std::uint64_t data_bytes = DataSectionBytes(pair.master.AnalogChannelCount() + pair.slave.AnalogChannelCount(),
                                                     pair.master.TotalSampleCount);
   std::vector<std::uint8_t> header(header_bytes, 0);
   auto output = StagedOutputFile::Create(dir / "out" / "floor.mem");
@@ -198,10 +200,10 @@ int Floor(const fs::path& dir) {
 int Info(const fs::path& file) {
   const long long before = BytesRead();
   const auto start = Clock::now();
-  const SideRead read = ReadSideInfo(file);
+  const auto read = ReadRecordingHeader(file);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (read.outcome != SideReadOutcome::Read) {
-    std::cerr << read.message << "\n";
+  if (!read) {
+    std::cerr << EnglishText(read.error()) << "\n";
     return 1;
   }
   std::printf("seconds=%.6f bytes_read=%lld file_bytes=%llu peak_rss_kb=%ld\n", seconds, BytesRead() - before,

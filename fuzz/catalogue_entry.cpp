@@ -11,7 +11,7 @@
 #include "fuzz_files.h"
 #include "fuzz_input.h"
 #include "memfile/header_block.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
 
 namespace memmerge::fuzz {
 namespace {
@@ -27,8 +27,8 @@ struct Expected {
 
 Expected ExpectedStamp(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kIdentityBytes) return {};
-  const HeaderIdentity identity = IdentifyHeader(bytes.first(kIdentityBytes));
-  return {identity.recognised, identity.recognised ? identity.StartDateTime : 0};
+  const auto identity = IdentifyHeader(bytes.first(kIdentityBytes), "");
+  return {identity.has_value(), identity ? identity->StartDateTime : 0};
 }
 
 struct CommandRun {
@@ -45,18 +45,19 @@ CommandRun Memmerge(const std::vector<std::string>& args) {
 // memmerge info, plain and --json: a usable file prints and exits 0, any other ends
 // with status 1 and one message naming it.
 std::string CheckInfo(const std::filesystem::path& path) {
-  const SideRead read = ReadSideInfo(path);
-  const bool usable = read.outcome == SideReadOutcome::Read;
+  const auto read = ReadRecordingHeader(path);
+  const bool usable = read.has_value();
+  const std::string message = usable ? std::string() : EnglishText(read.error());
   for (const bool json : {false, true}) {
     std::vector<std::string> args = {"info", path.string()};
     if (json) args.insert(args.begin() + 1, "--json");
     const CommandRun run = Memmerge(args);
     const std::string form = json ? "info --json: " : "info: ";
     if (run.status != (usable ? cli::kExitOk : cli::kExitFailure)) {
-      return form + "status " + std::to_string(run.status) + " for " + read.message;
+      return form + "status " + std::to_string(run.status) + " for " + message;
     }
     if (!usable) {
-      if (run.err != "memmerge: " + read.message + "\n" || !run.out.empty()) return form + "message " + run.err;
+      if (run.err != "memmerge: " + message + "\n" || !run.out.empty()) return form + "message " + run.err;
       continue;
     }
     if (!run.err.empty() || run.out.empty()) return form + "printed \"" + run.out + "\" and \"" + run.err + "\"";
@@ -95,10 +96,10 @@ std::string FuzzCatalogue(std::span<const std::uint8_t> data) {
   }
   for (const CatalogueFileReport& report : build->files) {
     const Expected stamp = ExpectedStamp(contents[report.FileName]);
-    if (report.recognised != stamp.recognised) return report.FileName + ": recognition differs from its header";
+    if (report.recognised() != stamp.recognised) return report.FileName + ": recognition differs from its header";
     const std::string path = (directory / report.FileName).string();
-    if (!report.recognised && report.message.rfind(path + ": ", 0) != 0) {
-      return report.FileName + ": message does not name the file: " + report.message;
+    if (!report.recognised() && EnglishText(*report.unstamped).rfind(path + ": ", 0) != 0) {
+      return report.FileName + ": message does not name the file: " + EnglishText(*report.unstamped);
     }
   }
 

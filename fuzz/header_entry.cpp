@@ -7,7 +7,8 @@
 #include "fuzz_input.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
+#include "ui/panel_texts.h"
 #include "merge/pair_values.h"
 
 namespace memmerge::fuzz {
@@ -15,44 +16,45 @@ namespace {
 
 constexpr const char* kName = "fuzz.mem";
 
-// Everything the merge and the panel read back from a usable side.
-std::string CheckUsable(const SideInfo& info, const HeaderIdentity& identity) {
-  if (info.Model != identity.Model || info.LayoutCode != identity.LayoutCode) return "model differs from the identity";
-  if (info.StartDateTime != identity.StartDateTime) return "start time differs from the identity";
-  if (info.HeaderBlockCount != *identity.HeaderBlockCount) return "header block count differs from the identity";
-  if (info.LayoutCode != 41 && info.LayoutCode != 80) return "layout code " + std::to_string(info.LayoutCode);
+// Everything the merge and the panel read of a usable recording.
+std::string CheckUsable(const RecordingHeader& header, const RecordingIdentity& identity) {
+  if (header.Model != identity.Model || header.Format != identity.Format) return "model differs from the identity";
+  if (header.StartDateTime != identity.StartDateTime) return "start time differs from the identity";
+  if (header.HeaderBlockCount != identity.HeaderBlockCount) return "header block count differs from the identity";
+  if (header.LayoutCode() != 41 && header.LayoutCode() != 80) return "layout code " + std::to_string(header.LayoutCode());
 
-  if (info.AnalogChannelCount < 0 || info.AnalogChannelCount > kChannelSlots) {
-    return "analog channel count " + std::to_string(info.AnalogChannelCount);
+  if (header.AnalogChannelCount() > kChannelSlots) {
+    return "analog channel count " + std::to_string(header.AnalogChannelCount());
   }
   int previous = 0;
+  for (const AnalogChannel& channel : header.Channels) {
+    if (channel.Block <= previous || channel.Block > kChannelSlots) return "channel blocks not ascending within 1..16";
+    if (channel.RangeText.size() != 10) return "range text is not the whole field";
+    previous = channel.Block;
+  }
+  const ui::PanelTexts texts = ui::PanelTextsOf(header);
   for (int row = 0; row < kChannelSlots; ++row) {
-    const int block = info.AnalogChannelBlock[row];
-    if (row < info.AnalogChannelCount) {
-      if (block <= previous || block > kChannelSlots) return "channel blocks not ascending within 1..16";
-      if (info.ChannelLabel[row].rfind("ch", 0) != 0 || info.ChannelLabel[row] == "ch--") {
-        return "row " + std::to_string(row) + " of an active channel is labelled \"" + info.ChannelLabel[row] + "\"";
-      }
-      if (info.RangeText[row] != info.RangeTextByBlock[block]) return "range row differs from its block's range";
-      previous = block;
-    } else if (block != 0 || info.ChannelLabel[row] != "ch--" || info.RangeText[row] != "--") {
+    const bool active = row < header.AnalogChannelCount();
+    if (active && (texts.ChannelLabel[row].rfind("ch", 0) != 0 || texts.ChannelLabel[row] == "ch--")) {
+      return "row " + std::to_string(row) + " of an active channel is labelled \"" + texts.ChannelLabel[row] + "\"";
+    }
+    if (!active && (texts.ChannelLabel[row] != "ch--" || texts.RangeText[row] != "--")) {
       return "row " + std::to_string(row) + " without a channel is not blank";
     }
   }
 
-  // Texts the merge parses strictly must parse.
-  for (const auto* text : {&info.SamplesPerDiv, &info.CountsPerDiv, &info.TotalSamples, &info.SamplingRateKHz}) {
+  // Panel texts that stand for numbers must read back as numbers.
+  for (const auto* text : {&texts.SamplesPerDiv, &texts.CountsPerDiv, &texts.TotalSamples, &texts.SamplingRateKHz,
+                           &texts.RecordLengthDiv, &texts.PretriggerPercent, &texts.RecordTimeMs}) {
     if (!StrictNumberParse(*text)) return "value text \"" + *text + "\" does not parse back";
   }
-  if (!std::isfinite(info.SamplingRateHz)) return "sampling rate is not finite";
-  if (*StrictNumberParse(info.SamplingRateKHz) == 0.0) return "sampling rate text is 0";
-  if (info.TimePerDivText.size() != kFieldSize) return "time per division is not the whole field";
+  if (!std::isfinite(header.SamplingRateHz)) return "sampling rate is not finite";
+  if (*StrictNumberParse(texts.SamplingRateKHz) == 0.0) return "sampling rate text is 0";
+  if (header.TimePerDivText.size() != kFieldSize) return "time per division is not the whole field";
 
   // The pair values must come out as a value or an error, never as a crash.
-  (void)PretriggerSamplesOf(info, kName);
-  (void)RecordSpanOf(info, kName);
-  (void)ShownTimePerDiv(info.TimePerDivText);
-  for (const auto& range : info.RangeText) (void)ShownRangeText(range);
+  (void)PretriggerSamplesOf(header, kName);
+  (void)RecordSpanOf(header, kName);
   return {};
 }
 
@@ -60,26 +62,30 @@ std::string CheckUsable(const SideInfo& info, const HeaderIdentity& identity) {
 
 std::string FuzzHeader(std::span<const std::uint8_t> data) {
   if (data.size() > kMaxInputBytes) return {};
-  const SideRead read = ComputeSideInfo(data, kName);
+  const auto read = ParseRecordingHeader(data, kName);
 
   std::array<std::uint8_t, kIdentityBytes> first_bytes{};
   std::copy_n(data.begin(), std::min(data.size(), first_bytes.size()), first_bytes.begin());
-  const HeaderIdentity identity = IdentifyHeader(first_bytes);
+  const auto identity = IdentifyHeader(first_bytes, kName);
 
-  if (read.HeaderBlockCount != identity.HeaderBlockCount) return "header block count differs from the identity";
-  if (read.outcome == SideReadOutcome::CannotOpen) return "bytes in memory reported as not openable";
-  if ((read.outcome == SideReadOutcome::NotRecognised) == identity.recognised) {
-    return "recognition differs from the identity: " + read.message + " / " + identity.reason;
+  const bool not_recognised = !read && read.error().kind == ErrorKind::NotRecognised;
+  if (not_recognised == identity.has_value()) {
+    return "recognition differs from the identity: " + (read ? std::string("usable") : EnglishText(read.error())) +
+           " / " + (identity ? std::string("recognised") : EnglishText(identity.error()));
   }
-  if (read.outcome != SideReadOutcome::Read) {
+  if (!read) {
+    if (read.error().kind != ErrorKind::NotRecognised && read.error().kind != ErrorKind::Unusable) {
+      return std::string("bytes in memory failed as ") + ErrorKindName(read.error().kind);
+    }
     const std::string prefix = std::string(kName) + ": ";
-    if (read.message.rfind(prefix, 0) != 0 || read.message.size() == prefix.size()) {
-      return "message does not name the file and a reason: \"" + read.message + "\"";
+    for (const std::string& message : {EnglishText(read.error()), JapaneseText(read.error())}) {
+      if (message.rfind(prefix, 0) != 0 || message.size() == prefix.size()) {
+        return "message does not name the file and a reason: \"" + message + "\"";
+      }
     }
     return {};
   }
-  if (!read.message.empty()) return "a usable recording with a message: " + read.message;
-  return CheckUsable(read.info, identity);
+  return CheckUsable(*read, *identity);
 }
 
 }  // namespace memmerge::fuzz

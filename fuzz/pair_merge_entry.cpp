@@ -1,12 +1,13 @@
 // A whole merge run over a fuzzed master and slave that the walk pairs.
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "fuzz_entries.h"
 #include "fuzz_files.h"
 #include "fuzz_input.h"
 #include "memfile/header_block.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
 #include "merge/merge_run.h"
 #include "merge/pair_values.h"
 #include "reference_merge.h"
@@ -25,35 +26,32 @@ constexpr std::int64_t kReferenceSpanLimit = 1 << 20;
 constexpr std::int64_t kReferenceTableLimit = 1 << 22;
 
 // Both files carry the same start time, so the walk makes exactly one pair of them.
-class PairHost final : public MergeHost {
+class PairHost final : public RunObserver {
  public:
   PairHost(const fs::path& root, std::uint8_t options) : options_(options) {
     for (int side : {kMasterSide, kSlaveSide}) {
-      directory_[side] = root / (side == kMasterSide ? "master" : "slave");
-      catalogue_[side] = RecordingCatalogue{{kSourceName}, {0}, 0};
+      sides_[side] = RunSide{RecordingCatalogue{{kSourceName}, {0}, 0},
+                             root / (side == kMasterSide ? "master" : "slave")};
     }
     output_directory_ = root / "out";
   }
 
-  const RecordingCatalogue& Catalogue(int side) const override { return catalogue_[side]; }
-  fs::path SideDirectory(int side) const override { return directory_[side]; }
-  SideSelection SelectIntoSide(int side, const std::string& name) override {
-    const SideRead read = ReadSideInfo(directory_[side] / name);
-    if (read.outcome == SideReadOutcome::Read) info_[side] = read.info;
-    return {read.outcome, read.message};
-  }
-  const SideInfo& Info(int side) const override { return info_[side]; }
-  std::string AllowedDifferenceText() const override { return "5"; }
-  std::string OutputPrefix() const override { return (output_directory_ / "Σ").string(); }
-  bool DeleteSourcesChecked() const override { return (options_ & kDeleteSources) != 0; }
-  bool InvertChecked(int index) const override { return Inverted(options_)[static_cast<std::size_t>(index)]; }
-  void ProcessPendingEvents() override {}
-  void PairFinished(const PairReport& report) override { reports.push_back(report); }
-  void SourceDeleted(const fs::path& path) override { deleted.push_back(path); }
-  void DeletionFailed(const fs::path& path, const std::string& reason) override {
-    deletion_failures.push_back(path.string() + ": " + reason);
+  RunSummary Run() {
+    MergeSettings settings;
+    settings.output_prefix = (output_directory_ / "Σ").string();
+    settings.delete_sources = (options_ & kDeleteSources) != 0;
+    const auto inverted = Inverted(options_);
+    for (int index = 0; index < 32; ++index) {
+      if (inverted[static_cast<std::size_t>(index)]) settings.inverted[index / 16].set(static_cast<std::size_t>(index % 16));
+    }
+    return RunMerge(settings, sides_, *this);
   }
 
+  void PairFinished(const PairReport& report) override { reports.push_back(report); }
+  void SourceDeleted(const fs::path& path) override { deleted.push_back(path); }
+  void DeletionFailed(const fs::path&, const Error& error) override { deletion_failures.push_back(EnglishText(error)); }
+
+  // The invert boxes of the window's two panels: 0..15 master rows, 16..31 slave rows.
   static std::vector<bool> Inverted(std::uint8_t options) {
     std::vector<bool> boxes(32, false);
     boxes[0] = (options & kInvertMasterFirst) != 0;
@@ -61,9 +59,11 @@ class PairHost final : public MergeHost {
     return boxes;
   }
 
-  fs::path SourcePath(int side) const { return directory_[side] / kSourceName; }
+  const fs::path& SideDirectory(int side) const { return sides_[side].directory; }
+  fs::path SourcePath(int side) const { return sides_[side].directory / kSourceName; }
   fs::path OutputPath() const { return output_directory_ / kOutputName; }
   const fs::path& output_directory() const { return output_directory_; }
+  std::string Reason() const { return reports[0].failure ? EnglishText(*reports[0].failure) : std::string(); }
 
   std::vector<PairReport> reports;
   std::vector<fs::path> deleted;
@@ -71,14 +71,13 @@ class PairHost final : public MergeHost {
 
  private:
   std::uint8_t options_;
-  fs::path directory_[2];
+  std::array<RunSide, 2> sides_;
   fs::path output_directory_;
-  RecordingCatalogue catalogue_[2];
-  SideInfo info_[2];
 };
 
 // The data section the plain reference merge builds for the pair, when its tables stay small.
-std::optional<std::vector<StoredWord>> ReferenceData(const SideInfo& m, const SideInfo& s, const PairParts& parts) {
+std::optional<std::vector<StoredWord>> ReferenceData(const RecordingHeader& m, const RecordingHeader& s,
+                                                     const PairParts& parts) {
   const testing::ReferenceInput in =
       testing::ReferenceInputOf(m, s, parts.master, parts.slave, PairHost::Inverted(parts.options));
   if (!in.aligned && (in.master_span >= kReferenceSpanLimit ||
@@ -89,19 +88,19 @@ std::optional<std::vector<StoredWord>> ReferenceData(const SideInfo& m, const Si
 }
 
 std::string CheckFailed(const PairHost& host, const PairParts& parts) {
-  if (host.reports[0].reason.empty()) return "a failed pair without a reason";
+  if (host.Reason().empty()) return "a failed pair without a reason";
   if (!host.deleted.empty()) return "a source of a failed pair was deleted";
   if (ReadFile(host.SourcePath(kMasterSide)) != std::vector(parts.master.begin(), parts.master.end()) ||
       ReadFile(host.SourcePath(kSlaveSide)) != std::vector(parts.slave.begin(), parts.slave.end())) {
-    return "a source of a failed pair changed: " + host.reports[0].reason;
+    return "a source of a failed pair changed: " + host.Reason();
   }
   const auto left = EntryNames(host.output_directory());
   if ((parts.options & kEarlierOutput) == 0) {
-    if (!left.empty()) return "a failed pair left " + *left.begin() + ": " + host.reports[0].reason;
+    if (!left.empty()) return "a failed pair left " + *left.begin() + ": " + host.Reason();
     return {};
   }
   if (left != std::set<std::string>{kOutputName} || ReadFile(host.OutputPath()) != kEarlierBytes) {
-    return "a failed pair touched the earlier output: " + host.reports[0].reason;
+    return "a failed pair touched the earlier output: " + host.Reason();
   }
   return {};
 }
@@ -110,10 +109,14 @@ std::string CheckMerged(const PairHost& host, const PairParts& parts) {
   if (EntryNames(host.output_directory()) != std::set<std::string>{kOutputName}) {
     return "the output directory holds more than the merged file";
   }
-  const SideInfo& m = host.Info(kMasterSide);
-  const SideInfo& s = host.Info(kSlaveSide);
-  const std::int64_t blocks = m.HeaderBlockCount + s.AnalogChannelCount;
-  const std::int64_t channels = m.AnalogChannelCount + s.AnalogChannelCount;
+  // The sources may be deleted by now: their headers come from the fuzzed bytes.
+  const auto master_header = ParseRecordingHeader(parts.master, "master");
+  const auto slave_header = ParseRecordingHeader(parts.slave, "slave");
+  if (!master_header || !slave_header) return "a pair merged whose headers do not read";
+  const RecordingHeader& m = *master_header;
+  const RecordingHeader& s = *slave_header;
+  const std::int64_t blocks = m.HeaderBlockCount + s.AnalogChannelCount();
+  const std::int64_t channels = m.AnalogChannelCount() + s.AnalogChannelCount();
   const std::uint64_t data_bytes = 2 * static_cast<std::uint64_t>(channels) * m.TotalSampleCount;
   const auto output = ReadFile(host.OutputPath());
   if (output.size() != BlockOffset(blocks) + data_bytes) {
@@ -124,17 +127,17 @@ std::string CheckMerged(const PairHost& host, const PairParts& parts) {
     return "merged header's F1 \"" + QuotedField(HeaderField(output, 1)) + "\" does not say " + std::to_string(blocks) +
            " blocks";
   }
-  const SideRead merged = ReadSideInfo(host.OutputPath());
-  if (merged.outcome != SideReadOutcome::Read) return "merged file does not read back: " + merged.message;
-  if (merged.info.TotalSampleCount != m.TotalSampleCount) return "merged file's sample count differs";
+  const auto merged = ReadRecordingHeader(host.OutputPath());
+  if (!merged) return "merged file does not read back: " + EnglishText(merged.error());
+  if (merged->TotalSampleCount != m.TotalSampleCount) return "merged file's sample count differs";
 
   const auto words = testing::WordsAt(output, BlockOffset(blocks), data_bytes / 2);
   const auto master_words = testing::WordsAt(parts.master, BlockOffset(m.HeaderBlockCount),
-                                    static_cast<std::uint64_t>(m.AnalogChannelCount) * m.TotalSampleCount);
+                                    static_cast<std::uint64_t>(m.AnalogChannelCount()) * m.TotalSampleCount);
   const bool first_inverted = (parts.options & kInvertMasterFirst) != 0;
   for (std::int64_t k = 0; k < m.TotalSampleCount; ++k) {
-    for (int c = first_inverted ? 1 : 0; c < m.AnalogChannelCount; ++c) {
-      if (words[k * channels + c] != master_words[k * m.AnalogChannelCount + c]) {
+    for (int c = first_inverted ? 1 : 0; c < m.AnalogChannelCount(); ++c) {
+      if (words[k * channels + c] != master_words[k * m.AnalogChannelCount() + c]) {
         return "master channel " + std::to_string(c + 1) + " sample " + std::to_string(k) + " changed";
       }
     }
@@ -172,7 +175,7 @@ std::string FuzzPairMerge(std::span<const std::uint8_t> data) {
     return "cannot write the earlier output";
   }
 
-  const RunSummary summary = RunMerge(host);
+  const RunSummary summary = host.Run();
   if (host.reports.size() != 1 || summary.merged + summary.failed != 1 || summary.without_partner != 0) {
     return "the walk did not make exactly one pair";
   }

@@ -17,13 +17,6 @@
 namespace memmerge {
 namespace {
 
-struct FileStamp {
-  TimeStamp time = 0;
-  bool recognised = false;
-  std::string message;
-};
-
-FileStamp Unstamped(std::string message) { return {0, false, std::move(message)}; }
 
 // Up to out.size() bytes from the start of a file, by open, read and close and nothing
 // more: the build must cost little beyond that for each of thousands of files. The
@@ -48,18 +41,18 @@ Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8
   return done;
 }
 
-// The file is closed when this returns, before the next one is opened.
-FileStamp StampFile(const std::string& path) {
+// The file's start time; the file is closed when this returns, before the next one is
+// opened.
+Result<TimeStamp> StampFile(const std::string& path) {
   std::array<std::uint8_t, kIdentityBytes> first_bytes{};
   const auto read = ReadFirstBytes(path, first_bytes);
-  if (!read) return Unstamped(EnglishText(read.error()));
+  if (!read) return read.error();
   if (*read < first_bytes.size()) {
-    return Unstamped(path + ": not a recognised recording: only " + std::to_string(*read) + " bytes, fewer than the " +
-                     std::to_string(kIdentityBytes) + " that identify a recording");
+    return NotRecognisedError(path, Msg(MessageId::TooShortToIdentify, *read, kIdentityBytes));
   }
-  const HeaderIdentity identity = IdentifyHeader(first_bytes);
-  if (!identity.recognised) return Unstamped(path + ": not a recognised recording: " + identity.reason);
-  return {identity.StartDateTime, true, {}};
+  auto identity = IdentifyHeader(first_bytes, path);
+  if (!identity) return identity.error();
+  return identity->StartDateTime;
 }
 
 }  // namespace
@@ -84,9 +77,9 @@ Result<CatalogueBuild> BuildCatalogue(const std::filesystem::path& directory, co
   for (std::string& name : *names) {
     path.resize(directory_length);
     path += name;
-    FileStamp stamp = StampFile(path);
-    build.files.push_back({name, stamp.recognised, std::move(stamp.message)});
-    catalogue.StartTime.push_back(stamp.time);
+    auto stamp = StampFile(path);
+    catalogue.StartTime.push_back(stamp ? *stamp : 0);
+    build.files.push_back({name, stamp ? std::nullopt : std::optional<Error>(stamp.error())});
     catalogue.FileName.push_back(std::move(name));
   }
   catalogue.LastIndex = static_cast<std::int64_t>(catalogue.FileName.size()) - 1;

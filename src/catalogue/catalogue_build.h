@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,13 @@ using CatalogueProgress = std::function<void(CatalogueStage)>;
 
 /// What the build found in one listed file.
 struct CatalogueFileReport {
-  std::string FileName;     // bare name, as in the catalogue
-  bool recognised = false;  // time-stamped from its header
+  std::string FileName;  // bare name, as in the catalogue
   /// Why the file carries the zero time stamp, naming the file: not a recognised
-  /// recording, shorter than the 108 bytes that identify one, or not openable.
-  std::string message;
+  /// recording, shorter than the 108 bytes that identify one, or not openable. Empty
+  /// for a file time-stamped from its header.
+  std::optional<Error> unstamped;
+
+  bool recognised() const { return !unstamped; }
 };
 
 struct CatalogueBuild {

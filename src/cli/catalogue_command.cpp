@@ -15,10 +15,10 @@ int RunCatalogue(const std::string& directory, CommandContext& context) {
   const auto build = BuildCatalogue(directory);
   if (!build) {
     context.err << "memmerge: " << EnglishText(build.error()) << "\n";
-    return kExitFailure;
+    return ExitStatusOf(build.error());
   }
   for (const CatalogueFileReport& file : build->files) {
-    if (!file.recognised) context.err << "memmerge: warning: " << file.message << "\n";
+    if (file.unstamped) context.err << "memmerge: warning: " << EnglishText(*file.unstamped) << "\n";
   }
   const RecordingCatalogue& catalogue = build->catalogue;
   for (std::size_t i = 0; i < catalogue.FileName.size(); ++i) {

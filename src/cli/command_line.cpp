@@ -6,6 +6,8 @@
 
 namespace memmerge::cli {
 
+int ExitStatusOf(const Error& error) { return error.kind == ErrorKind::Usage ? kExitUsage : kExitFailure; }
+
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{
       "memmerge: merges the waveform recordings (MEM files) of two linked HIOKI Memory HiCorders\n"

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "memfile/mem_writer.h"
+#include "memfile/system_reason.h"
 
 namespace memmerge::cli {
 namespace {
@@ -73,7 +74,8 @@ Result<std::vector<std::string>> WriteDemoRecordings(const fs::path& dir) {
     std::error_code error;
     fs::create_directories(dir / side, error);
     if (error) {
-      return MakeError(ErrorKind::WriteFailed, (dir / side).string() + ": cannot create: " + error.message());
+      return MakeError(ErrorKind::WriteFailed,
+                       Msg(MessageId::CannotCreateDirectory, (dir / side).string(), SystemReason(error.value())));
     }
   }
   for (const auto& pair : pairs) {

@@ -6,7 +6,8 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
+#include "ui/panel_texts.h"
 
 namespace memmerge::cli {
 namespace {
@@ -17,14 +18,14 @@ struct InfoOptions {
 };
 
 // One line per value, in the panel's reading order, with its captions and units.
-void PrintPanel(const SideInfo& info, std::ostream& out) {
+void PrintPanel(const ui::PanelTexts& info, std::ostream& out) {
   const auto line = [&](const char* caption, const std::string& value, const char* unit = "") {
     out << caption << ": " << value << (*unit != '\0' ? " " : "") << unit << "\n";
   };
   line("測定器形式", info.Model);
   line("測定年月日", info.StartDateText);
   line("測定開始時間", info.StartTimeText);
-  line("時間軸(/DIV)", ShownTimePerDiv(info.TimePerDivText));
+  line("時間軸(/DIV)", info.TimePerDiv);
   line("記録長  DIV", info.RecordLengthDiv);
   line("ﾃﾞｰﾀ数 (/DIV) 時間", info.SamplesPerDiv);
   line("ﾃﾞｰﾀ数 (/DIV) 電圧", info.CountsPerDiv);
@@ -33,17 +34,18 @@ void PrintPanel(const SideInfo& info, std::ostream& out) {
   line("ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％");
   line("記録時間", info.RecordTimeMs, "ms");
   out << "入力レンジ(/DIV)\n";
-  for (int row = 0; row < info.AnalogChannelCount; ++row) {
-    out << "  " << info.ChannelLabel[row] << ": " << ShownRangeText(info.RangeText[row]) << "\n";
+  for (int row = 0; row < info.channel_rows; ++row) {
+    out << "  " << info.ChannelLabel[row] << ": " << info.RangeText[row] << "\n";
   }
 }
 
-void PrintJson(const SideInfo& info, std::ostream& out) {
+void PrintJson(const RecordingHeader& header, std::ostream& out) {
+  const ui::PanelTexts info = ui::PanelTextsOf(header);
   nlohmann::ordered_json json;
   json["model"] = info.Model;
   json["start_date"] = info.StartDateText;
   json["start_time"] = info.StartTimeText;
-  json["time_per_div"] = ShownTimePerDiv(info.TimePerDivText);
+  json["time_per_div"] = info.TimePerDiv;
   json["record_length_div"] = info.RecordLengthDiv;
   json["samples_per_div"] = info.SamplesPerDiv;
   json["counts_per_div"] = info.CountsPerDiv;
@@ -51,26 +53,26 @@ void PrintJson(const SideInfo& info, std::ostream& out) {
   json["sampling_rate_khz"] = info.SamplingRateKHz;
   json["pretrigger_percent"] = info.PretriggerPercent;
   json["record_time_ms"] = info.RecordTimeMs;
-  json["header_block_count"] = info.HeaderBlockCount;
-  json["layout_code"] = info.LayoutCode;
+  json["header_block_count"] = header.HeaderBlockCount;
+  json["layout_code"] = header.LayoutCode();
   json["channels"] = nlohmann::ordered_json::array();
-  for (int row = 0; row < info.AnalogChannelCount; ++row) {
-    json["channels"].push_back({{"label", info.ChannelLabel[row]}, {"range", ShownRangeText(info.RangeText[row])}});
+  for (int row = 0; row < info.channel_rows; ++row) {
+    json["channels"].push_back({{"label", info.ChannelLabel[row]}, {"range", info.RangeText[row]}});
   }
   // Texts come from the file's bytes: a byte that is no UTF-8 must not stop the output.
   out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 int RunInfo(const InfoOptions& options, CommandContext& context) {
-  const SideRead read = ReadSideInfo(options.file);
-  if (read.outcome != SideReadOutcome::Read) {
-    context.err << "memmerge: " << read.message << "\n";
-    return kExitFailure;
+  const auto read = ReadRecordingHeader(options.file);
+  if (!read) {
+    context.err << "memmerge: " << EnglishText(read.error()) << "\n";
+    return ExitStatusOf(read.error());
   }
   if (options.json) {
-    PrintJson(read.info, context.out);
+    PrintJson(*read, context.out);
   } else {
-    PrintPanel(read.info, context.out);
+    PrintPanel(ui::PanelTextsOf(*read), context.out);
   }
   return kExitOk;
 }

@@ -1,5 +1,6 @@
-// memmerge merge: one run of the start button, on the window model without a window.
+// memmerge merge: one run of the start button, with the settings given on the command line.
 #include <CLI/CLI.hpp>
+#include <array>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -10,8 +11,8 @@
 #include "cli/commands.h"
 #include "memfile/file_io.h"
 #include "merge/merge_run.h"
+#include "merge/merge_settings.h"
 #include "merge/output_path.h"
-#include "ui/form01.h"
 
 namespace memmerge::cli {
 namespace {
@@ -26,10 +27,10 @@ struct MergeOptions {
   std::string invert_slave;
 };
 
-// "1,3" -> panel rows 0 and 2. Positions count among the side's active channels.
-Result<std::vector<int>> ParsePositions(const std::string& list, const std::string& option) {
-  std::vector<int> rows;
-  if (list.empty()) return rows;
+// "1,3" -> channels 0 and 2. Positions count among the side's active channels.
+Result<ChannelSet> ParsePositions(const std::string& list, const std::string& option) {
+  ChannelSet channels;
+  if (list.empty()) return channels;
   std::stringstream items(list);
   std::string item;
   while (std::getline(items, item, ',')) {
@@ -40,68 +41,74 @@ Result<std::vector<int>> ParsePositions(const std::string& list, const std::stri
     } catch (const std::exception&) {
       used = 0;
     }
-    if (used == 0 || used != item.size() || position < 1 || position > ui::kChannelRows) {
-      return MakeError(ErrorKind::Invalid, option + ": \"" + item + "\" is not a channel position from 1 to 16");
+    if (used == 0 || used != item.size() || position < 1 || position > kChannelSlots) {
+      return MakeError(ErrorKind::Usage, Msg(MessageId::NotAChannelPosition, option, item));
     }
-    rows.push_back(position - 1);
+    channels.set(static_cast<std::size_t>(position - 1));
   }
-  return rows;
+  return channels;
 }
 
-int RunMerge(const MergeOptions& options, CommandContext& context) {
-  const auto master_rows = ParsePositions(options.invert_master, "--invert-master");
-  const auto slave_rows = ParsePositions(options.invert_slave, "--invert-slave");
-  for (const auto* rows : {&master_rows, &slave_rows}) {
-    if (!*rows) {
-      context.err << "memmerge: " << EnglishText(rows->error()) << "\n";
-      return kExitUsage;
-    }
-  }
+// Prints each pair as it ends: merged lines on standard output, failures and warnings
+// on standard error.
+class PrintingObserver final : public RunObserver {
+ public:
+  explicit PrintingObserver(CommandContext& context) : context_(context) {}
 
-  // The same window the user sees, driven as a user would drive it.
-  ui::Form01 form;
-  form.Dir1(kMasterSide).SetPath(options.master);
-  form.Dir1(kSlaveSide).SetPath(options.slave);
-  form.Command1_Click();  // builds both catalogues, also when a directory did not change
-  for (int side : {kMasterSide, kSlaveSide}) {
-    if (!form.catalogue_message(side).empty()) {
-      context.err << "memmerge: " << form.catalogue_message(side) << "\n";
-      return kExitFailure;
-    }
-  }
-  // A file the catalogue cannot stamp pairs with nothing but another such file; without
-  // a word the user would not learn why it was left out.
-  for (int side : {kMasterSide, kSlaveSide}) {
-    for (const CatalogueFileReport& file : form.catalogue_files(side)) {
-      if (!file.recognised) context.err << "memmerge: warning: " << file.message << "\n";
-    }
-  }
-  form.Text1().SetText(options.output_prefix);
-  form.Text4().SetText(options.tolerance);
-  form.Check1().SetValue(options.delete_sources ? 1 : 0);
-  for (int row : *master_rows) form.Check2(row).SetValue(1);
-  for (int row : *slave_rows) form.Check2(ui::kChannelRows + row).SetValue(1);
-
-  ui::Form01::MergeRunHooks hooks;
-  hooks.pair_finished = [&](const PairReport& report) {
+  void PairFinished(const PairReport& report) override {
     if (report.merged) {
-      context.out << "merged  " << report.master_name << " + " << report.slave_name << " -> "
-                  << DisplayPath(report.output_path) << (report.aligned ? " (aligned)" : " (resampled)") << "\n";
+      context_.out << "merged  " << report.master_name << " + " << report.slave_name << " -> "
+                   << DisplayPath(report.output_path) << (report.aligned ? " (aligned)" : " (resampled)") << "\n";
     } else {
-      context.out << "failed  " << report.master_name << " + " << report.slave_name << ": " << report.reason << "\n";
+      context_.err << "failed  " << report.master_name << " + " << report.slave_name << ": "
+                   << EnglishText(*report.failure) << "\n";
     }
-  };
-  hooks.source_deleted = [&](const std::filesystem::path& path) {
-    context.out << "deleted " << DisplayPath(path) << "\n";
-  };
-  hooks.deletion_failed = [&](const std::filesystem::path& path, const std::string& reason) {
-    context.err << "memmerge: warning: " << DisplayPath(path) << ": cannot delete: " << reason << "\n";
-  };
-  form.SetMergeRunHooks(std::move(hooks));
-  form.Command4_Click();
+  }
+  void SourceDeleted(const std::filesystem::path& path) override {
+    context_.out << "deleted " << DisplayPath(path) << "\n";
+  }
+  void DeletionFailed(const std::filesystem::path&, const Error& error) override {
+    context_.err << "memmerge: warning: " << EnglishText(error) << "\n";
+  }
 
-  const RunSummary& summary = form.last_run_summary();
-  context.out << SummaryText(summary) << "\n";
+ private:
+  CommandContext& context_;
+};
+
+int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
+  MergeSettings settings;
+  settings.tolerance_seconds = ToleranceFromText(options.tolerance);
+  settings.output_prefix = options.output_prefix;
+  settings.delete_sources = options.delete_sources;
+  const auto master_channels = ParsePositions(options.invert_master, "--invert-master");
+  const auto slave_channels = ParsePositions(options.invert_slave, "--invert-slave");
+  for (const auto* channels : {&master_channels, &slave_channels}) {
+    if (!*channels) {
+      context.err << "memmerge: " << EnglishText(channels->error()) << "\n";
+      return ExitStatusOf(channels->error());
+    }
+  }
+  settings.inverted = {*master_channels, *slave_channels};
+
+  std::array<RunSide, 2> sides;
+  const std::string* directories[2] = {&options.master, &options.slave};
+  for (int side : {kMasterSide, kSlaveSide}) {
+    auto build = BuildCatalogue(*directories[side]);
+    if (!build) {
+      context.err << "memmerge: " << EnglishText(build.error()) << "\n";
+      return ExitStatusOf(build.error());
+    }
+    // A file the catalogue cannot stamp pairs with nothing but another such file;
+    // without a word the user would not learn why it was left out.
+    for (const CatalogueFileReport& file : build->files) {
+      if (file.unstamped) context.err << "memmerge: warning: " << EnglishText(*file.unstamped) << "\n";
+    }
+    sides[side] = RunSide{std::move(build->catalogue), *directories[side]};
+  }
+
+  PrintingObserver observer(context);
+  const RunSummary summary = RunMerge(settings, sides, observer);
+  context.out << English(SummaryMessage(summary)) << "\n";
   return summary.failed == 0 ? kExitOk : kExitFailure;
 }
 
@@ -134,7 +141,7 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
                       "Comma-separated positions (1-based, among active channels) of master channels to invert");
   command->add_option("--invert-slave", options->invert_slave,
                       "Comma-separated positions (1-based, among active channels) of slave channels to invert");
-  command->callback([options, &context] { context.exit_code = RunMerge(*options, context); });
+  command->callback([options, &context] { context.exit_code = RunMergeCommand(*options, context); });
 }
 
 }  // namespace memmerge::cli

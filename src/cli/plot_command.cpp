@@ -69,7 +69,7 @@ Status WritePng(const QImage& image, const fs::path& target) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, "PNG")) {
-    return MakeError(ErrorKind::WriteFailed, DisplayPath(target) + ": cannot encode PNG");
+    return MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotEncodePng, DisplayPath(target)));
   }
   auto output = StagedOutputFile::Create(target);
   if (!output) return output.error();
@@ -92,7 +92,7 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
   const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
   if (!waveform) {
     context.err << "memmerge: " << EnglishText(waveform.error()) << "\n";
-    return kExitFailure;
+    return ExitStatusOf(waveform.error());
   }
   const OffscreenGui gui;
   if (!gui.ready()) {

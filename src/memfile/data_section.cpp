@@ -21,10 +21,8 @@ Status CheckSectionInFile(const ReadOnlyFile& file, std::int64_t header_block_co
                           std::int64_t samples) {
   const std::uint64_t end = DataSectionOffset(header_block_count) + DataSectionBytes(channels, samples);
   if (file.size() >= end) return {};
-  return MakeError(ErrorKind::TooShort, DisplayPath(file.path()) + ": data section of " + std::to_string(channels) +
-                                            " channels x " + std::to_string(samples) + " samples needs " +
-                                            std::to_string(end) + " bytes, the file has " +
-                                            std::to_string(file.size()));
+  return MakeError(ErrorKind::TooShort,
+                   Msg(MessageId::DataSectionBeyondFile, DisplayPath(file.path()), channels, samples, end, file.size()));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "memfile/output_file.h"
 #include "memfile/page_buffer.h"
 #include "memfile/result.h"
-#include "memfile/sample_word.h"
+#include "memfile/word_format.h"
 
 namespace memmerge {
 

@@ -32,52 +32,35 @@ bool IsSupportedModel(std::string_view model) {
   return model == "8835" || model == "8807" || model == "8841" || model == "MR8880";
 }
 
-std::int16_t LayoutCodeOf(std::string_view model) { return model == "MR8880" ? 80 : 41; }
-
 std::optional<std::int16_t> HeaderBlockCountOf(std::string_view f1) {
   return RoundHalfEvenTo<std::int16_t>(LenientNumberParse(f1));
 }
 
-HeaderIdentity IdentifyHeader(std::span<const std::uint8_t> first_bytes) {
-  HeaderIdentity identity;
-  identity.HeaderBlockCount = HeaderBlockCountOf(HeaderField(first_bytes, 1));
+Error NotRecognisedError(const std::string& name, Message reason) {
+  return MakeError(ErrorKind::NotRecognised, Msg(MessageId::NotRecognised, name, std::move(reason)));
+}
 
+Result<RecordingIdentity> IdentifyHeader(std::span<const std::uint8_t> first_bytes, const std::string& name) {
+  const auto not_recognised = [&](MessageId reason, std::string_view field) {
+    return NotRecognisedError(name, Msg(reason, QuotedField(field)));
+  };
   const auto f0 = HeaderField(first_bytes, 0);
-  if (f0.substr(0, 2) != "HW") {
-    identity.reason = "signature \"" + QuotedField(f0.substr(0, 2)) + "\" is not \"HW\"";
-    return identity;
-  }
+  if (f0.substr(0, 2) != "HW") return not_recognised(MessageId::SignatureNotHW, f0.substr(0, 2));
   const auto f2 = HeaderField(first_bytes, 2);
   const auto model = ModelText(f2);
-  if (!model) {
-    identity.reason = "model field \"" + QuotedField(f2) + "\" has no terminating NUL";
-    return identity;
-  }
-  if (!IsSupportedModel(*model)) {
-    identity.reason = "model \"" + QuotedField(*model) + "\" is not 8807, 8835, 8841 or MR8880";
-    return identity;
-  }
-  if (!identity.HeaderBlockCount) {
-    identity.reason = "header block count \"" + QuotedField(HeaderField(first_bytes, 1)) + "\" does not fit 16 bits";
-    return identity;
-  }
+  if (!model) return not_recognised(MessageId::ModelWithoutNul, f2);
+  if (!IsSupportedModel(*model)) return not_recognised(MessageId::ModelNotSupported, *model);
+  const auto f1 = HeaderField(first_bytes, 1);
+  const auto header_block_count = HeaderBlockCountOf(f1);
+  if (!header_block_count) return not_recognised(MessageId::HeaderBlockCountTooLarge, f1);
   const auto date = HeaderField(first_bytes, 7);
   const auto time = HeaderField(first_bytes, 8);
   const auto days = DateTextToDays(date);
-  if (!days) {
-    identity.reason = "start date \"" + QuotedField(date) + "\" is not a valid date";
-    return identity;
-  }
+  if (!days) return not_recognised(MessageId::StartDateInvalid, date);
   const auto seconds = TimeTextToSeconds(time);
-  if (!seconds) {
-    identity.reason = "start time \"" + QuotedField(time) + "\" is not a valid time of day";
-    return identity;
-  }
-  identity.recognised = true;
-  identity.Model = *model;
-  identity.LayoutCode = LayoutCodeOf(*model);
-  identity.StartDateTime = *days * kSecondsPerDay + *seconds;
-  return identity;
+  if (!seconds) return not_recognised(MessageId::StartTimeInvalid, time);
+  return RecordingIdentity{*model, WordFormatOfModel(*model), *header_block_count,
+                           *days * kSecondsPerDay + *seconds};
 }
 
 void SetHeaderBlockCount(std::span<std::uint8_t> block0, int n) {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "memfile/date_time.h"
+#include "memfile/result.h"
+#include "memfile/word_format.h"
 
 namespace memmerge {
 
@@ -35,25 +37,24 @@ std::optional<std::string> ModelText(std::string_view f2);
 /// Byte-exact, case-sensitive: "8835", "8807", "8841" or "MR8880".
 bool IsSupportedModel(std::string_view model);
 
-/// 80 for "MR8880", 41 for the other models.
-std::int16_t LayoutCodeOf(std::string_view model);
-
 /// F1 by the lenient parse, rounded half to even; empty when it does not fit 16 bits.
 std::optional<std::int16_t> HeaderBlockCountOf(std::string_view f1);
 
-/// What F0 to F8 say about a file: recognised or why not, and its identity.
-struct HeaderIdentity {
-  std::optional<std::int16_t> HeaderBlockCount;  // F1; set whenever it fits 16 bits
-  bool recognised = false;
-  std::string reason;  // why the file is not recognised
+/// What F0 to F8 say about a recognised file.
+struct RecordingIdentity {
   std::string Model;
-  std::int16_t LayoutCode = 0;
-  TimeStamp StartDateTime = 0;
+  WordFormat Format = WordFormat::Signed16;
+  std::int16_t HeaderBlockCount = 0;  // F1
+  TimeStamp StartDateTime = 0;        // F7 + F8
 };
 
 /// Recognition: F0 begins with "HW", F2 holds a NUL and names a supported model, F1
 /// fits 16 bits, F7 and F8 are a valid date and time. first_bytes holds at least F0..F8.
-HeaderIdentity IdentifyHeader(std::span<const std::uint8_t> first_bytes);
+/// NotRecognised, naming the file by name and saying which field failed, otherwise.
+Result<RecordingIdentity> IdentifyHeader(std::span<const std::uint8_t> first_bytes, const std::string& name);
+
+/// The NotRecognised error of a file, with the reason as a message of the table.
+Error NotRecognisedError(const std::string& name, Message reason);
 
 /// Writes the digits of n (n >= 0) over as many bytes as it has digits from byte 13;
 /// the rest of F1 keeps its bytes.

@@ -5,7 +5,7 @@
 
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
-#include "memfile/sample_word.h"
+#include "memfile/word_format.h"
 
 namespace memmerge {
 namespace {
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> BuildHeaderArea(const RecordingSpec& spec) {
 Result<std::vector<std::uint8_t>> BuildRecording(const RecordingSpec& spec) {
   std::vector<std::uint8_t> bytes = BuildHeaderArea(spec);
   const auto model = ModelText(spec.model + std::string(1, '\0'));
-  const bool layout80 = model && LayoutCodeOf(*model) == 80;
+  const WordFormat format = model ? WordFormatOfModel(*model) : WordFormat::Signed16;
   if (spec.raw_data) {
     bytes.insert(bytes.end(), spec.raw_data->begin(), spec.raw_data->end());
     return bytes;
@@ -86,21 +86,14 @@ Result<std::vector<std::uint8_t>> BuildRecording(const RecordingSpec& spec) {
   for (std::int64_t k = 0; k < spec.samples; ++k) {
     for (int c = 0; c < channels; ++c) {
       const int value = spec.value ? spec.value(k, c) : 0;
-      StoredWord word{};
-      if (layout80) {
-        const auto encoded = EncodeWord80(value);
-        if (!encoded) {
-          return MakeError(ErrorKind::Invalid, "value " + std::to_string(value) + " does not fit an MR8880 word");
-        }
-        word = *encoded;
-      } else {
-        if (value < -32768 || value > 32767) {
-          return MakeError(ErrorKind::Invalid, "value " + std::to_string(value) + " does not fit 16 bits");
-        }
-        word = EncodeWord41(static_cast<std::int16_t>(value));
+      const auto word = EncodeWord(format, value);
+      if (!word) {
+        return MakeError(ErrorKind::Invalid, Msg(format == WordFormat::Offset8192 ? MessageId::WriterValueBeyondOffset8192
+                                                                                  : MessageId::WriterValueBeyondSigned16,
+                                                 value));
       }
-      bytes[at++] = word.b0;
-      bytes[at++] = word.b1;
+      bytes[at++] = word->b0;
+      bytes[at++] = word->b1;
     }
   }
   return bytes;
@@ -112,7 +105,7 @@ Status WriteRecording(const std::filesystem::path& path, const RecordingSpec& sp
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
   out.close();
-  if (!out) return MakeError(ErrorKind::WriteFailed, path.string() + ": cannot write");
+  if (!out) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotWriteFile, path.string()));
   return {};
 }
 

@@ -144,4 +144,14 @@ std::string NumberText(double value) { return FormatGeneral(value, 15); }
 
 std::string NumberText(float value) { return FormatGeneral(static_cast<double>(value), 7); }
 
+double AsShown(double value) {
+  if (!std::isfinite(value)) return value;
+  return StrictNumberParse(NumberText(value)).value_or(value);
+}
+
+double AsShown(float value) {
+  if (!std::isfinite(value)) return value;
+  return StrictNumberParse(NumberText(value)).value_or(static_cast<double>(value));
+}
+
 }  // namespace memmerge

@@ -25,4 +25,11 @@ std::string NumberText(double value);
 /// 12345678 -> "1.234568E+07", 0.0003 -> "0.0003", 0.00003 -> "3E-05".
 std::string NumberText(float value);
 
+/// The value that NumberText(value) reads back as: value rounded to 15 significant
+/// digits (7 for a float). A value that travels as a panel text is exactly this
+/// precise, so whatever must agree with the panel computes with it. Non-finite values
+/// pass through.
+double AsShown(double value);
+double AsShown(float value);
+
 }  // namespace memmerge

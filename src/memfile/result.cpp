@@ -13,6 +13,7 @@ const char* ErrorKindName(ErrorKind kind) {
     case ErrorKind::WriteFailed: return "write failed";
     case ErrorKind::Invalid: return "invalid";
     case ErrorKind::OutOfMemory: return "out of memory";
+    case ErrorKind::Usage: return "usage";
   }
   return "error";
 }

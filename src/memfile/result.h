@@ -20,6 +20,7 @@ enum class ErrorKind {
   WriteFailed,    // the output could not be created, written or put in place
   Invalid,        // a request that cannot be carried out as asked
   OutOfMemory,    // the memory a task needs cannot be had
+  Usage,          // a front end was asked something it cannot take (an option's value)
 };
 
 /// Lower-case name of a kind, for machine-readable output.
@@ -90,8 +91,6 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 inline Error MakeError(ErrorKind kind, Message message) { return Error{kind, std::move(message)}; }
-// TRANSITIONAL: a text not yet in the message table; removed once every site names its message.
-inline Error MakeError(ErrorKind kind, std::string english) { return Error{kind, Verbatim(std::move(english))}; }
 
 /// The error's text as the command line shows it.
 inline std::string EnglishText(const Error& error) { return English(error.message); }

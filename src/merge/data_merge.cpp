@@ -11,14 +11,13 @@
 
 #include "memfile/number_text.h"
 #include "memfile/rounding.h"
-#include "memfile/sample_word.h"
+#include "memfile/shown_values.h"
+#include "memfile/word_format.h"
 #include "merge/pair_values.h"
 #include "merge/slave_time_map.h"
 
 namespace memmerge {
 namespace {
-
-constexpr int kSlaveCheckOffset = 16;  // slave rows' invert boxes follow the master's 16
 
 // Where and why a value left what its word format or 16 bits hold. The hot loops only
 // record this; the message is built once, outside them.
@@ -40,32 +39,28 @@ std::string WordText(StoredWord word) {
   return text;
 }
 
-Error FaultError(const Fault& fault, const ReadOnlyFile& file, std::int16_t target_layout, float factor) {
-  std::string message = DisplayPath(file.path()) + ": channel " + std::to_string(fault.channel + 1) +
-                        (fault.at_master_sample ? " at master sample " : " sample ") + std::to_string(fault.sample) +
-                        ": ";
+Error FaultError(const Fault& fault, const ReadOnlyFile& file, WordFormat target_format, float factor) {
+  const std::string name = DisplayPath(file.path());
+  const auto channel = fault.channel + 1;
+  const Message where = Msg(fault.at_master_sample ? MessageId::MasterSampleAt : MessageId::SampleAt, fault.sample);
+  const auto error = [](Message message) { return MakeError(ErrorKind::ValueLimit, std::move(message)); };
   switch (fault.kind) {
     case Fault::Undecodable:
-      message += "word " + WordText(fault.word) + " is not an MR8880 sample word";
-      break;
+      return error(Msg(MessageId::WordNotOffset8192, name, channel, where, WordText(fault.word)));
     case Fault::CannotNegate:
-      message += "value -32768 cannot be inverted";
-      break;
+      return error(Msg(MessageId::CannotInvertMinimum, name, channel, where));
     case Fault::Unencodable:
-      message += "value " + std::to_string(fault.value) + " does not fit a " +
-                 (target_layout == 80 ? "MR8880 sample word (-8192..24575)" : "16-bit sample word");
-      break;
+      return error(Msg(target_format == WordFormat::Offset8192 ? MessageId::ValueBeyondOffset8192
+                                                               : MessageId::ValueBeyondSigned16,
+                       name, channel, where, fault.value));
     case Fault::ScaledTooLarge:
-      message += "value " + std::to_string(fault.value) + " times " + NumberText(factor) + " does not fit 16 bits";
-      break;
+      return error(Msg(MessageId::ScaledValueTooLarge, name, channel, where, fault.value, NumberText(factor)));
     case Fault::DifferenceTooLarge:
-      message += "difference " + std::to_string(fault.value) + " - " + std::to_string(fault.other) +
-                 " of neighbouring slave values does not fit 16 bits";
-      break;
+      return error(Msg(MessageId::DifferenceTooLarge, name, channel, where, fault.value, fault.other));
     case Fault::None:
       break;
   }
-  return MakeError(ErrorKind::ValueLimit, std::move(message));
+  return error(Verbatim(name));
 }
 
 inline bool Fits16(int v) { return v >= -32768 && v <= 32767; }
@@ -108,43 +103,11 @@ auto WithScale(float factor, Body&& body) {
   return body.template operator()<Scale::Other>();
 }
 
-template <int Layout>
-inline bool Decode(StoredWord word, int& value) {
-  const int raw = (word.b0 << 8) | word.b1;
-  if constexpr (Layout == 80) {
-    value = raw - kLayout80Offset;
-    return word.b0 < 0x80;
-  } else {
-    value = static_cast<std::int16_t>(static_cast<std::uint16_t>(raw));
-    return true;
-  }
-}
-
-template <int Layout>
-inline bool Encode(int value, StoredWord& word) {
-  int raw = value;
-  if constexpr (Layout == 80) {
-    raw = value + kLayout80Offset;
-    if (raw < 0 || raw > 0x7FFF) return false;
-  } else {
-    if (!Fits16(value)) return false;
-  }
-  word = StoredWord{static_cast<std::uint8_t>((raw >> 8) & 0xFF), static_cast<std::uint8_t>(raw & 0xFF)};
-  return true;
-}
-
-// Calls body.template operator()<Layout>() with the layout code as a constant, so that
-// every hot loop is compiled once per word format.
-template <class Body>
-auto WithLayout(std::int16_t layout, Body&& body) {
-  return layout == 80 ? body.template operator()<80>() : body.template operator()<41>();
-}
-
-// The invert flags of one side's channels, read in channel order.
-std::vector<char> ReadInvertFlags(const InvertFlagReader& invert, std::int64_t channels, int first_index) {
+// The invert flags of one side's channels as bytes: the hot loops test them per word.
+std::vector<char> InvertFlags(const ChannelSet& inverted, std::int64_t channels) {
   std::vector<char> flags(static_cast<std::size_t>(channels), 0);
-  for (std::int64_t c = 0; c < channels; ++c) {
-    flags[c] = invert && invert(first_index + static_cast<int>(c)) ? 1 : 0;
+  for (std::int64_t c = 0; c < channels && c < static_cast<std::int64_t>(inverted.size()); ++c) {
+    flags[c] = inverted.test(static_cast<std::size_t>(c)) ? 1 : 0;
   }
   return flags;
 }
@@ -156,13 +119,13 @@ bool Any(const std::vector<char>& flags) { return std::find(flags.begin(), flags
 // columns from the front: merged row k ends no later than master row k + 1 begins, so no
 // master row is overwritten before it is moved.
 Status PlaceMasterColumns(const DataMergeInput& in, WordTable& merged) {
-  const std::int64_t cm = in.master_info.AnalogChannelCount;
+  const std::int64_t cm = in.master_header.AnalogChannelCount();
   const std::int64_t nm = merged.samples();
   const std::int64_t width = merged.channels();
   const std::span<std::uint8_t> bytes = merged.bytes();
   const std::size_t master_bytes = DataSectionBytes(cm, nm);
   const std::span<std::uint8_t> tail = bytes.subspan(bytes.size() - master_bytes);
-  if (auto read = ReadDataSectionInto(in.master, in.master_info.HeaderBlockCount, cm, nm, tail); !read) {
+  if (auto read = ReadDataSectionInto(in.master, in.master_header.HeaderBlockCount, cm, nm, tail); !read) {
     return read.error();
   }
   for (std::int64_t k = 0; k < nm; ++k) {
@@ -172,9 +135,9 @@ Status PlaceMasterColumns(const DataMergeInput& in, WordTable& merged) {
     for (std::int64_t c = 0; c < cm; ++c) to[c] = from[c];
   }
 
-  const std::vector<char> inverted = ReadInvertFlags(in.invert, cm, 0);
+  const std::vector<char> inverted = InvertFlags(in.master_inverted, cm);
   if (!Any(inverted)) return {};
-  const Fault fault = WithLayout(in.master_info.LayoutCode, [&]<int Layout>() {
+  const Fault fault = WithWordFormat(in.master_header.Format, [&]<WordFormat Layout>() {
     for (std::int64_t k = 0; k < nm; ++k) {
       StoredWord* target = &merged.at(k, 0);
       for (std::int64_t c = 0; c < cm; ++c) {
@@ -187,14 +150,14 @@ Status PlaceMasterColumns(const DataMergeInput& in, WordTable& merged) {
     }
     return Fault{};
   });
-  if (fault) return FaultError(fault, in.master, in.master_info.LayoutCode, in.sample_scale_factor);
+  if (fault) return FaultError(fault, in.master, in.master_header.Format, in.sample_scale_factor);
   return {};
 }
 
 // A slave word as a value in the master's scale: decoded, negated when inverted (before
 // the scaling), times the scale factor and rounded. Same-layout words never get here
 // unless inverted.
-template <int SlaveLayout, int MasterLayout, Scale S>
+template <WordFormat SlaveLayout, WordFormat MasterLayout, Scale S>
 inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, std::int64_t c, std::int64_t k,
                               StoredWord& target) {
   int value = 0;
@@ -215,11 +178,11 @@ inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, s
 // Aligned case: slave sample k is master sample k; the rest of the slave columns stay
 // 0x0000 in either layout.
 Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave, WordTable& merged) {
-  const std::int64_t cm = in.master_info.AnalogChannelCount;
+  const std::int64_t cm = in.master_header.AnalogChannelCount();
   const std::int64_t cs = slave.channels();
   const std::int64_t n = std::min(merged.samples(), slave.samples());
-  const std::vector<char> inverted = ReadInvertFlags(in.invert, cs, kSlaveCheckOffset);
-  const bool same_layout = in.master_info.LayoutCode == in.slave_info.LayoutCode;
+  const std::vector<char> inverted = InvertFlags(in.slave_inverted, cs);
+  const bool same_layout = in.master_header.Format == in.slave_header.Format;
   const double factor = in.sample_scale_factor;
 
   for (std::int64_t k = 0; k < n; ++k) {
@@ -230,8 +193,8 @@ Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave,
   }
   if (same_layout && !Any(inverted)) return {};
 
-  const Fault fault = WithLayout(in.slave_info.LayoutCode, [&]<int SlaveLayout>() {
-    return WithLayout(in.master_info.LayoutCode, [&]<int MasterLayout>() {
+  const Fault fault = WithWordFormat(in.slave_header.Format, [&]<WordFormat SlaveLayout>() {
+    return WithWordFormat(in.master_header.Format, [&]<WordFormat MasterLayout>() {
       return WithScale(in.sample_scale_factor, [&]<Scale S>() {
         for (std::int64_t c = 0; c < cs; ++c) {
           if (same_layout && !inverted[c]) continue;  // already copied as stored
@@ -247,7 +210,7 @@ Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave,
       });
     });
   });
-  if (fault) return FaultError(fault, in.slave, in.master_info.LayoutCode, in.sample_scale_factor);
+  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
   return {};
 }
 
@@ -259,7 +222,7 @@ Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, W
   const std::size_t count = slave.word_count();
   const double factor = in.sample_scale_factor;
   const std::int64_t cs = slave.channels();
-  const Fault fault = WithLayout(in.slave_info.LayoutCode, [&]<int Layout>() {
+  const Fault fault = WithWordFormat(in.slave_header.Format, [&]<WordFormat Layout>() {
     return WithScale(in.sample_scale_factor, [&]<Scale S>() {
       for (std::size_t i = 0; i < count; ++i) {
         const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
@@ -279,7 +242,7 @@ Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, W
       return Fault{};
     });
   });
-  if (fault) return FaultError(fault, in.slave, in.master_info.LayoutCode, in.sample_scale_factor);
+  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
   return reinterpret_cast<const std::int16_t*>(bytes);
 }
 
@@ -288,7 +251,7 @@ Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, W
 // the scalar loop (double multiply, then add, then the conversion that rounds halves to
 // even), so every word comes out the same. False, writing nothing, when a difference or
 // a word would leave its range: the scalar loop then finds and names the fault.
-template <int MasterLayout>
+template <WordFormat MasterLayout>
 inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_t* y1, StoredWord* target) {
   const __m128i y0_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0));
   const __m128i y1_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1));
@@ -303,8 +266,8 @@ inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_
   const __m128d high = _mm_add_pd(_mm_mul_pd(f, _mm_cvtepi32_pd(_mm_shuffle_epi32(d, 0xEE))),
                                   _mm_cvtepi32_pd(_mm_shuffle_epi32(a, 0xEE)));
   __m128i v = _mm_unpacklo_epi64(_mm_cvtpd_epi32(low), _mm_cvtpd_epi32(high));
-  if constexpr (MasterLayout == 80) {
-    v = _mm_add_epi32(v, _mm_set1_epi32(kLayout80Offset));
+  if constexpr (MasterLayout == WordFormat::Offset8192) {
+    v = _mm_add_epi32(v, _mm_set1_epi32(kOffset8192));
     const __m128i outside =
         _mm_or_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7FFF)));
     if (_mm_movemask_epi8(outside) != 0) return false;
@@ -319,7 +282,7 @@ inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_
 
 // Resampling case: every master sample's position on the slave axis, the slave value
 // there by linear interpolation, 0 outside the slave's record.
-template <int MasterLayout, bool AnyInverted, bool HardwareRounding>
+template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
 Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_samples,
                            std::int32_t slave_span, const SlavePositionMap& map, const std::vector<char>& inverted,
                            std::int64_t cm, std::int64_t cs, WordTable& merged) {
@@ -381,47 +344,45 @@ Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_sample
 
 Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, std::int32_t span) {
   if (samples <= static_cast<std::int64_t>(span) + 1) return {};
-  return MakeError(ErrorKind::ValueLimit,
-                   DisplayPath(file.path()) + ": " + std::to_string(samples) + " samples exceed the record of " +
-                       std::to_string(static_cast<std::int64_t>(span) + 1) +
-                       " samples (record length x samples per division), so it cannot be resampled");
+  return MakeError(ErrorKind::ValueLimit, Msg(MessageId::SamplesBeyondRecord, DisplayPath(file.path()), samples,
+                                              static_cast<std::int64_t>(span) + 1));
 }
 
 Result<WordTable> MergeAligned(const DataMergeInput& in) {
-  const std::int64_t cm = in.master_info.AnalogChannelCount;
-  const std::int64_t cs = in.slave_info.AnalogChannelCount;
-  WordTable merged(cm + cs, in.master_info.TotalSampleCount, false);
+  const std::int64_t cm = in.master_header.AnalogChannelCount();
+  const std::int64_t cs = in.slave_header.AnalogChannelCount();
+  WordTable merged(cm + cs, in.master_header.TotalSampleCount, false);
   if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
-  auto slave = ReadDataSection(in.slave, in.slave_info.HeaderBlockCount, cs, in.slave_info.TotalSampleCount);
+  auto slave = ReadDataSection(in.slave, in.slave_header.HeaderBlockCount, cs, in.slave_header.TotalSampleCount);
   if (!slave) return slave.error();
   if (auto filled = FillAlignedSlaveColumns(in, *slave, merged); !filled) return filled.error();
   return merged;
 }
 
 Result<WordTable> MergeResampled(const DataMergeInput& in) {
-  const std::int64_t cm = in.master_info.AnalogChannelCount;
-  const std::int64_t cs = in.slave_info.AnalogChannelCount;
-  const std::int64_t nm = in.master_info.TotalSampleCount;
-  const std::int64_t ns = in.slave_info.TotalSampleCount;
-  const auto slave_span = RecordSpanOf(in.slave_info, DisplayPath(in.slave.path()));
+  const std::int64_t cm = in.master_header.AnalogChannelCount();
+  const std::int64_t cs = in.slave_header.AnalogChannelCount();
+  const std::int64_t nm = in.master_header.TotalSampleCount;
+  const std::int64_t ns = in.slave_header.TotalSampleCount;
+  const auto slave_span = RecordSpanOf(in.slave_header, DisplayPath(in.slave.path()));
   if (!slave_span) return slave_span.error();
-  const auto master_span = RecordSpanOf(in.master_info, DisplayPath(in.master.path()));
+  const auto master_span = RecordSpanOf(in.master_header, DisplayPath(in.master.path()));
   if (!master_span) return master_span.error();
   if (auto within = CheckSamplesWithinSpan(in.slave, ns, *slave_span); !within) return within.error();
   if (auto within = CheckSamplesWithinSpan(in.master, nm, *master_span); !within) return within.error();
 
-  const SlavePositionMap map(in.slave_info.SamplingRateHz, in.master_info.SamplingRateHz, in.slave_pretrigger,
+  const SlavePositionMap map(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
                              in.master_pretrigger);
-  auto slave = ReadDataSection(in.slave, in.slave_info.HeaderBlockCount, cs, ns);
+  auto slave = ReadDataSection(in.slave, in.slave_header.HeaderBlockCount, cs, ns);
   if (!slave) return slave.error();
   const auto values = DecodeSlaveValuesInPlace(in, *slave);
   if (!values) return values.error();
 
   WordTable merged(cm + cs, nm, false);
   if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
-  const std::vector<char> inverted = ReadInvertFlags(in.invert, cs, kSlaveCheckOffset);
+  const std::vector<char> inverted = InvertFlags(in.slave_inverted, cs);
   const bool hardware = HardwareRoundsHalfToEven();
-  const Fault fault = WithLayout(in.master_info.LayoutCode, [&]<int Layout>() {
+  const Fault fault = WithWordFormat(in.master_header.Format, [&]<WordFormat Layout>() {
     const auto run = [&]<bool Inverted>() {
       return hardware ? ResampleSlaveColumns<Layout, Inverted, true>(*values, ns, *slave_span, map, inverted, cm, cs,
                                                                       merged)
@@ -430,14 +391,14 @@ Result<WordTable> MergeResampled(const DataMergeInput& in) {
     };
     return Any(inverted) ? run.template operator()<true>() : run.template operator()<false>();
   });
-  if (fault) return FaultError(fault, in.slave, in.master_info.LayoutCode, in.sample_scale_factor);
+  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
   return merged;
 }
 
 }  // namespace
 
 bool IsAlignedCase(const DataMergeInput& input) {
-  return input.master_info.SamplingRateKHz == input.slave_info.SamplingRateKHz &&
+  return SameSamplingRateShown(input.master_header, input.slave_header) &&
          input.master_pretrigger == input.slave_pretrigger;
 }
 

@@ -1,28 +1,26 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "memfile/data_section.h"
 #include "memfile/file_io.h"
+#include "memfile/recording_header.h"
 #include "memfile/result.h"
-#include "memfile/side_info.h"
+#include "merge/merge_settings.h"
 
 namespace memmerge {
-
-/// Reads the invert check box with the given index: 0..15 master rows, 16..31 slave rows.
-using InvertFlagReader = std::function<bool(int check2_index)>;
 
 /// Everything the data merge of one pair reads.
 struct DataMergeInput {
   const ReadOnlyFile& master;
   const ReadOnlyFile& slave;
-  const SideInfo& master_info;
-  const SideInfo& slave_info;
+  const RecordingHeader& master_header;
+  const RecordingHeader& slave_header;
   std::int32_t master_pretrigger = 0;  // PretriggerSamples of each side
   std::int32_t slave_pretrigger = 0;
   float sample_scale_factor = 1.0f;
-  InvertFlagReader invert;
+  ChannelSet master_inverted;  // by position among the side's active channels
+  ChannelSet slave_inverted;
 };
 
 /// Same rate text and same pre-trigger samples: slave sample k is taken for master

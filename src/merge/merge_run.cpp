@@ -1,13 +1,15 @@
 #include "merge/merge_run.h"
 
-#include <cstdlib>
+#include <cerrno>
 #include <set>
 #include <system_error>
 
 #include "memfile/file_io.h"
-#include "memfile/number_text.h"
+#include "memfile/recording_header.h"
+#include "memfile/system_reason.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"
+#include "merge/run_plan.h"
 
 namespace memmerge {
 namespace {
@@ -16,146 +18,120 @@ namespace {
 struct SlaveUse {
   bool paired = false;
   bool all_merged = true;
-  bool deletion_asked = true;  // deletion was checked at every one of its pairs
 };
 
 class Run {
  public:
-  explicit Run(MergeHost& host) : host_(host) {
-    // The run walks copies, so nothing that happens between pairs can move the ground
-    // under it.
+  Run(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer)
+      : settings_(settings), sides_(sides), observer_(observer) {
     for (int side : {kMasterSide, kSlaveSide}) {
-      catalogue_[side] = host.Catalogue(side);
-      directory_[side] = host.SideDirectory(side);
-      names_[side] = std::set<std::string>(catalogue_[side].FileName.begin(), catalogue_[side].FileName.end());
+      const auto& names = sides_[side].catalogue.FileName;
+      names_[side] = std::set<std::string>(names.begin(), names.end());
     }
   }
 
   RunSummary Walk() {
-    const std::int64_t last_master = catalogue_[kMasterSide].LastIndex;
-    const std::int64_t last_slave = catalogue_[kSlaveSide].LastIndex;
-    std::int64_t master = 0;
-    std::int64_t slave = 0;
-    bool slave_ran_out = false;
-    bool stopped = false;
-    while (master <= last_master && last_slave >= 0) {
-      for (;;) {
-        const double allowed = LenientNumberParse(host_.AllowedDifferenceText());
-        const TimeStamp master_start = catalogue_[kMasterSide].StartTime[master];
-        const TimeStamp slave_start = catalogue_[kSlaveSide].StartTime[slave];
-        const auto difference = static_cast<double>(std::llabs(master_start - slave_start));
-        if (difference <= allowed) {
-          ProcessPair(master, slave);
-          break;
-        }
-        if (master_start <= slave_start) break;  // the master file has no partner
-        LeaveSlave(slave);
-        if (++slave > last_slave) {
-          slave_ran_out = true;
-          break;
-        }
+    const auto steps = PlanRun(settings_.tolerance_seconds, sides_[kMasterSide].catalogue, sides_[kSlaveSide].catalogue);
+    for (const RunStep& step : steps) {
+      if (step.kind == RunStep::LeaveSlave) {
+        LeaveSlave(step.slave);
+        continue;
       }
-      if (slave_ran_out) break;
-      host_.ProcessPendingEvents();
-      if (host_.StopRequested()) {
-        stopped = true;
-        break;
-      }
-      ++master;
+      if (step.kind == RunStep::Pair) ProcessPair(step.master, step.slave);
+      if (observer_.StopRequested()) break;
     }
-    if (!slave_ran_out && !stopped && last_slave >= 0) LeaveSlave(slave);
     summary_.without_partner =
-        static_cast<int>(catalogue_[kMasterSide].LastIndex + 1) - summary_.merged - summary_.failed;
+        static_cast<int>(sides_[kMasterSide].catalogue.LastIndex + 1) - summary_.merged - summary_.failed;
     return summary_;
   }
 
  private:
-  void ProcessPair(std::int64_t master, std::int64_t slave) {
-    PairReport report;
-    report.master_name = catalogue_[kMasterSide].FileName[master];
-    report.slave_name = catalogue_[kSlaveSide].FileName[slave];
-    report.output_path = OutputPathFor(host_.OutputPrefix(), report.master_name);
-    const auto master_path = SourcePath(directory_[kMasterSide], report.master_name);
-    const auto slave_path = SourcePath(directory_[kSlaveSide], report.slave_name);
-
-    const SideSelection master_selection = host_.SelectIntoSide(kMasterSide, report.master_name);
-    const SideSelection slave_selection = host_.SelectIntoSide(kSlaveSide, report.slave_name);
-    host_.PairSelected(report.master_name, report.slave_name);
-
-    if (master_selection.outcome != SideReadOutcome::Read) {
-      report.reason = master_selection.message;
-    } else if (slave_selection.outcome != SideReadOutcome::Read) {
-      report.reason = slave_selection.message;
-    } else if (const std::string clash = OverwrittenRecording(report.output_path); !clash.empty()) {
-      report.reason = clash;
-    } else {
-      const PairRequest request{master_path,
-                                slave_path,
-                                report.output_path,
-                                host_.Info(kMasterSide),
-                                host_.Info(kSlaveSide),
-                                [this](int index) { return host_.InvertChecked(index); }};
-      const auto merged = MergePair(request);
-      if (merged) {
-        report.merged = true;
-        report.aligned = merged->aligned;
-      } else {
-        report.reason = EnglishText(merged.error());
-      }
-    }
-
-    if (report.merged) {
-      ++summary_.merged;
-    } else {
-      ++summary_.failed;
-    }
-    host_.PairFinished(report);
-
-    const bool delete_sources = host_.DeleteSourcesChecked();
-    slave_use_.paired = true;
-    slave_use_.all_merged = slave_use_.all_merged && report.merged;
-    slave_use_.deletion_asked = slave_use_.deletion_asked && delete_sources;
-    if (report.merged && delete_sources) Delete(master_path);
+  std::filesystem::path SourcePathOf(int side, std::int64_t index) const {
+    return SourcePath(sides_[side].directory, sides_[side].catalogue.FileName[index]);
   }
 
-  // The slave file at this position is passed for good: delete it when asked at every
-  // pair it took part in and all of them were merged.
-  void LeaveSlave(std::int64_t slave) {
-    if (slave_use_.paired && slave_use_.all_merged && slave_use_.deletion_asked) {
-      Delete(SourcePath(directory_[kSlaveSide], catalogue_[kSlaveSide].FileName[slave]));
+  void ProcessPair(std::int64_t master, std::int64_t slave) {
+    PairReport report;
+    report.master_name = sides_[kMasterSide].catalogue.FileName[master];
+    report.slave_name = sides_[kSlaveSide].catalogue.FileName[slave];
+    report.output_path = PairOutputPath(settings_, report.master_name);
+    const auto master_path = SourcePathOf(kMasterSide, master);
+    const auto slave_path = SourcePathOf(kSlaveSide, slave);
+    observer_.PairSelected(report);
+
+    if (auto failure = Merge(master_path, slave_path, report)) {
+      report.failure = std::move(*failure);
+      ++summary_.failed;
+    } else {
+      report.merged = true;
+      ++summary_.merged;
     }
+    observer_.PairFinished(report);
+
+    slave_use_.paired = true;
+    slave_use_.all_merged = slave_use_.all_merged && report.merged;
+    if (report.merged && settings_.delete_sources) Delete(master_path);
+  }
+
+  // Empty when the pair was merged.
+  std::optional<Error> Merge(const std::filesystem::path& master_path, const std::filesystem::path& slave_path,
+                             PairReport& report) const {
+    const auto master_header = ReadRecordingHeader(master_path);
+    if (!master_header) return master_header.error();
+    const auto slave_header = ReadRecordingHeader(slave_path);
+    if (!slave_header) return slave_header.error();
+    if (auto clash = OverwrittenRecording(report.output_path)) return clash;
+    const PairRequest request{master_path,
+                              slave_path,
+                              report.output_path,
+                              *master_header,
+                              *slave_header,
+                              settings_.inverted[kMasterSide],
+                              settings_.inverted[kSlaveSide]};
+    const auto merged = MergePair(request);
+    if (!merged) return merged.error();
+    report.aligned = merged->aligned;
+    return std::nullopt;
+  }
+
+  // The slave file at this position is passed for good: delete it when asked and every
+  // pair it took part in was merged.
+  void LeaveSlave(std::int64_t slave) {
+    if (settings_.delete_sources && slave_use_.paired && slave_use_.all_merged) Delete(SourcePathOf(kSlaveSide, slave));
     slave_use_ = SlaveUse{};
   }
 
   void Delete(const std::filesystem::path& path) {
     std::error_code error;
     if (std::filesystem::remove(path, error)) {
-      host_.SourceDeleted(path);
-    } else {
-      host_.DeletionFailed(path, error ? error.message() : "no such file");
+      observer_.SourceDeleted(path);
+      return;
     }
+    const int reason = error ? error.value() : ENOENT;
+    observer_.DeletionFailed(path, MakeError(ErrorKind::WriteFailed,
+                                             Msg(MessageId::CannotDelete, DisplayPath(path), SystemReason(reason))));
   }
 
   // An output must never replace one of the recordings the run reads: a source not yet
   // merged would be lost.
-  std::string OverwrittenRecording(const std::filesystem::path& output) const {
+  std::optional<Error> OverwrittenRecording(const std::filesystem::path& output) const {
     std::error_code error;
-    if (!std::filesystem::exists(output, error)) return {};
+    if (!std::filesystem::exists(output, error)) return std::nullopt;
     const auto name = output.filename().string();
-    static const char* const kSideNames[] = {"master", "slave"};
+    const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
     for (int side : {kMasterSide, kSlaveSide}) {
-      const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
-      if (names_[side].count(name) != 0 && std::filesystem::equivalent(parent, directory_[side], error)) {
-        return DisplayPath(output) + ": output would overwrite a recording of the " + kSideNames[side] +
-               " directory";
+      if (names_[side].count(name) != 0 && std::filesystem::equivalent(parent, sides_[side].directory, error)) {
+        return MakeError(ErrorKind::Invalid, Msg(side == kMasterSide ? MessageId::OutputOverwritesMasterRecording
+                                                                     : MessageId::OutputOverwritesSlaveRecording,
+                                                 DisplayPath(output)));
       }
     }
-    return {};
+    return std::nullopt;
   }
 
-  MergeHost& host_;
-  RecordingCatalogue catalogue_[2];
-  std::filesystem::path directory_[2];
+  const MergeSettings& settings_;
+  const std::array<RunSide, 2>& sides_;
+  RunObserver& observer_;
   std::set<std::string> names_[2];
   SlaveUse slave_use_;
   RunSummary summary_;
@@ -163,12 +139,16 @@ class Run {
 
 }  // namespace
 
-RunSummary RunMerge(MergeHost& host) { return Run(host).Walk(); }
+RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer) {
+  return Run(settings, sides, observer).Walk();
+}
 
-std::string SummaryText(const RunSummary& summary) {
-  return "pairs merged: " + std::to_string(summary.merged) +
-         ", master files without partner: " + std::to_string(summary.without_partner) +
-         ", pairs failed: " + std::to_string(summary.failed);
+Message SummaryMessage(const RunSummary& summary) {
+  return Msg(MessageId::RunSummary, summary.merged, summary.without_partner, summary.failed);
+}
+
+std::filesystem::path PairOutputPath(const MergeSettings& settings, const std::string& master_name) {
+  return OutputPathFor(settings.output_prefix, master_name);
 }
 
 }  // namespace memmerge

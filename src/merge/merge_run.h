@@ -1,31 +1,31 @@
 #pragma once
 
-#include <cstdint>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "catalogue/recording_catalogue.h"
-#include "memfile/side_info.h"
+#include "memfile/result.h"
+#include "merge/merge_settings.h"
 
 namespace memmerge {
 
-inline constexpr int kMasterSide = 0;
-inline constexpr int kSlaveSide = 1;
-
-/// What selecting a file into a side gave.
-struct SideSelection {
-  SideReadOutcome outcome = SideReadOutcome::CannotOpen;
-  std::string message;  // names the file and the reason when not Read
+/// One side of a run: its catalogue (sorted by start time) and the directory its files
+/// lie in.
+struct RunSide {
+  RecordingCatalogue catalogue;
+  std::filesystem::path directory;
 };
 
-/// One pair of a run, as it ended.
+/// One pair of a run: what it is, and once finished how it ended.
 struct PairReport {
   std::string master_name;
   std::string slave_name;
   std::filesystem::path output_path;
   bool merged = false;
-  bool aligned = false;  // taken sample for sample rather than resampled
-  std::string reason;    // why the pair failed
+  bool aligned = false;           // taken sample for sample rather than resampled
+  std::optional<Error> failure;  // why the pair failed
 };
 
 struct RunSummary {
@@ -34,46 +34,35 @@ struct RunSummary {
   int failed = 0;
 };
 
-/// The window (or a stand-in for it) as a run sees it. The run reads every setting at
-/// the moment it needs it, as the window's own handlers do.
-class MergeHost {
+/// What a front end hears of a run, in the order things happen. Every call returns
+/// before the run goes on.
+class RunObserver {
  public:
-  virtual ~MergeHost() = default;
-
-  virtual const RecordingCatalogue& Catalogue(int side) const = 0;
-  /// The directory of the side's file list.
-  virtual std::filesystem::path SideDirectory(int side) const = 0;
-  /// Selects a file into the side as a click in its list would, so that the side's
-  /// SideInfo describes that file afterwards (also when the name is unchanged).
-  virtual SideSelection SelectIntoSide(int side, const std::string& name) = 0;
-  virtual const SideInfo& Info(int side) const = 0;
-  /// Allowed start-time difference in seconds, as typed (read at every comparison).
-  virtual std::string AllowedDifferenceText() const = 0;
-  virtual std::string OutputPrefix() const = 0;
-  virtual bool DeleteSourcesChecked() const = 0;
-  /// Invert box of a channel row: 0..15 master, 16..31 slave.
-  virtual bool InvertChecked(int check2_index) const = 0;
-  /// Lets the user interface run its pending events; called once after each master file.
-  virtual void ProcessPendingEvents() = 0;
-  /// Whether the program was asked to end while the events ran: the run then stops
-  /// before the next master file, merging and deleting nothing more.
-  virtual bool StopRequested() const { return false; }
-
-  virtual void PairSelected(const std::string& /*master*/, const std::string& /*slave*/) {}
+  virtual ~RunObserver() = default;
+  /// A pair is about to be merged (names and output path set, not yet merged): a
+  /// window shows the two files in its panels here.
+  virtual void PairSelected(const PairReport& /*pair*/) {}
   virtual void PairFinished(const PairReport& /*report*/) {}
   virtual void SourceDeleted(const std::filesystem::path& /*path*/) {}
-  virtual void DeletionFailed(const std::filesystem::path& /*path*/, const std::string& /*reason*/) {}
+  virtual void DeletionFailed(const std::filesystem::path& /*path*/, const Error& /*error*/) {}
+  /// Asked once after each master file, paired or not: true ends the run there,
+  /// merging and deleting nothing more. A window lets its pending events run here.
+  virtual bool StopRequested() { return false; }
 };
 
-/// One press of the start button: walks both catalogues in start-time order, pairs
-/// each master file with the current slave file when their start times differ by no
-/// more than the allowed difference, and merges every pair all or nothing. A failed
-/// pair is reported and the walk goes on. With deletion checked, a master is deleted
-/// right after its pair and a slave when the walk leaves it, each only when every pair
-/// it took part in was merged.
-RunSummary RunMerge(MergeHost& host);
+/// One press of the start button: walks both catalogues in start-time order (PlanRun),
+/// merges every pair all or nothing, a failed pair is reported and the walk goes on.
+/// Each pair's headers are read from its files when it comes. With deletion asked, a
+/// master is deleted right after its pair and a slave when the walk leaves it, each
+/// only when every pair it took part in was merged.
+RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer);
 
-/// "pairs merged: 2, master files without partner: 1, pairs failed: 0".
-std::string SummaryText(const RunSummary& summary);
+/// "pairs merged: 2, master files without partner: 1, pairs failed: 0" in English; the
+/// window's status words it in Japanese.
+Message SummaryMessage(const RunSummary& summary);
+
+/// The output of a pair when the settings are these: the prefix immediately followed by
+/// the master file's name.
+std::filesystem::path PairOutputPath(const MergeSettings& settings, const std::string& master_name);
 
 }  // namespace memmerge

@@ -1,23 +1,17 @@
-#include "merge/merged_header.h"
+#include "merged_header.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "memfile/channel_block.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
 #include "memfile/rounding.h"
+#include "memfile/shown_values.h"
 
 namespace memmerge {
 namespace {
-
-Result<double> CountsPerDivOf(const SideInfo& info, const std::string& name) {
-  const auto counts = StrictNumberParse(info.CountsPerDiv);
-  if (!counts) {
-    return MakeError(ErrorKind::Unusable, name + ": counts per division \"" + info.CountsPerDiv + "\" is not a number");
-  }
-  return *counts;
-}
 
 Status AppendBlocks(const ReadOnlyFile& file, std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& out) {
   if (last < first) return {};
@@ -39,41 +33,37 @@ void SetMergedHeaderBlockCount(std::span<std::uint8_t> block0, int count) {
 
 }  // namespace
 
-void RescaleRangeText(std::span<std::uint8_t> block, std::string_view range_text, double master_counts_per_div,
-                      double slave_counts_per_div, float sample_scale_factor) {
-  const double x = LenientNumberParse(range_text);
-  const std::size_t number_length = NumberText(x).size();
+double RescaledRange(double range, double master_counts_per_div, double slave_counts_per_div,
+                     float sample_scale_factor) {
+  return range * master_counts_per_div / slave_counts_per_div / static_cast<double>(sample_scale_factor);
+}
+
+void WriteRescaledRange(std::span<std::uint8_t> block, std::size_t number_length, double value) {
   // The unit is whatever follows the number's own text in the block, blanks included.
   std::string unit(7, '\0');
   for (std::size_t i = 0; i < unit.size() && 48 + number_length + i < block.size(); ++i) {
     unit[i] = static_cast<char>(block[48 + number_length + i]);
   }
-  const double v = x * master_counts_per_div / slave_counts_per_div / static_cast<double>(sample_scale_factor);
-  SetRangeText(block, NumberText(v) + unit);
+  SetRangeText(block, NumberText(value) + unit);
 }
 
 Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, const ReadOnlyFile& slave,
-                                                    const SideInfo& master_info, const SideInfo& slave_info,
-                                                    float sample_scale_factor) {
+                                                    const RecordingHeader& master_header,
+                                                    const RecordingHeader& slave_header, float sample_scale_factor) {
   const std::string master_name = DisplayPath(master.path());
   const std::string slave_name = DisplayPath(slave.path());
-  const auto master_counts = CountsPerDivOf(master_info, master_name);
-  if (!master_counts) return master_counts.error();
-  const auto slave_counts = CountsPerDivOf(slave_info, slave_name);
-  if (!slave_counts) return slave_counts.error();
-  if (*slave_counts == 0.0) {
-    return MakeError(ErrorKind::Unusable, slave_name + ": counts per division is 0, so ranges cannot be rescaled");
-  }
+  const double master_counts = CountsPerDivShown(master_header);
+  const double slave_counts = CountsPerDivShown(slave_header);
+  if (slave_counts == 0.0) return MakeError(ErrorKind::Unusable, Msg(MessageId::SlaveCountsPerDivZero, slave_name));
 
-  const int h0 = master_info.HeaderBlockCount;
-  const int c0 = master_info.AnalogChannelCount;
-  const int c1 = slave_info.AnalogChannelCount;
+  const int h0 = master_header.HeaderBlockCount;
+  const int c0 = master_header.AnalogChannelCount();
+  const int c1 = slave_header.AnalogChannelCount();
   const int merged_count = h0 + c1;
   if (merged_count > 32767) {
-    return MakeError(ErrorKind::ValueLimit, master_name + ": merged header block count " +
-                                                std::to_string(merged_count) + " does not fit 16 bits");
+    return MakeError(ErrorKind::ValueLimit, Msg(MessageId::MergedHeaderBlockCountTooLarge, master_name, merged_count));
   }
-  const int last0 = master_info.AnalogChannelBlock[c0 - 1];
+  const int last0 = master_header.Channels[c0 - 1].Block;
 
   std::vector<std::uint8_t> area;
   area.reserve(static_cast<std::size_t>(merged_count) * kBlockSize);
@@ -82,15 +72,22 @@ Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, 
 
   // Only the slave's active channel blocks, in ascending order, so that the header area
   // has exactly as many blocks as its count says even when the slave skips a slot.
-  for (int k = 0; k < c1; ++k) {
-    const int block_number = slave_info.AnalogChannelBlock[k];
+  for (const AnalogChannel& channel : slave_header.Channels) {
     const std::size_t at = area.size();
-    if (auto read = AppendBlocks(slave, block_number, block_number, area); !read) return read.error();
+    if (auto read = AppendBlocks(slave, channel.Block, channel.Block, area); !read) return read.error();
     const std::span<std::uint8_t> block = std::span(area).subspan(at, kBlockSize);
-    RescaleRangeText(block, slave_info.RangeTextByBlock[block_number], *master_counts, *slave_counts,
-                     sample_scale_factor);
-    const int channel = RoundHalfEvenTo<std::int16_t>(LenientNumberParse(ChannelNumberField(block))).value_or(0);
-    SetChannelNumber(block, channel + c0);
+    // The range text as it was read when the file was selected, not as the block holds it now.
+    const double range = LenientNumberParse(channel.RangeText);
+    const double rescaled = RescaledRange(range, master_counts, slave_counts, sample_scale_factor);
+    // A range that overflows would be written as "INF" and read back as nothing: the
+    // merged file would describe the slave's channels wrongly.
+    if (!std::isfinite(rescaled)) {
+      return MakeError(ErrorKind::ValueLimit, Msg(MessageId::RescaledRangeNotFinite, slave_name, channel.Block,
+                                                  ShownRangeText(channel.RangeText), NumberText(rescaled)));
+    }
+    WriteRescaledRange(block, NumberText(range).size(), rescaled);
+    const int number = RoundHalfEvenTo<std::int16_t>(LenientNumberParse(ChannelNumberField(block))).value_or(0);
+    SetChannelNumber(block, number + c0);
   }
 
   if (auto read = AppendBlocks(master, last0 + 1, h0 - 1, area); !read) return read.error();

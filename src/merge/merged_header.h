@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "memfile/file_io.h"
+#include "memfile/recording_header.h"
 #include "memfile/result.h"
-#include "memfile/side_info.h"
 
 namespace memmerge {
 
@@ -16,17 +18,20 @@ namespace memmerge {
 ///
 /// Expects both sides checked: at least one active channel each, every active channel
 /// block below the side's header block count, and each file holding its header area.
-/// Fails when a counts-per-division text is not a number, the slave's is 0, or H0 + C1
-/// does not fit 16 bits.
+/// Fails when the slave's counts per division is 0, a rescaled range is no finite
+/// number, or H0 + C1 does not fit 16 bits.
 Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, const ReadOnlyFile& slave,
-                                                    const SideInfo& master_info, const SideInfo& slave_info,
-                                                    float sample_scale_factor);
+                                                    const RecordingHeader& master_header,
+                                                    const RecordingHeader& slave_header, float sample_scale_factor);
 
-/// The slave's range text rewritten to the master's scale as it goes into bytes 49-58
-/// of the block: the number text of x x master counts / slave counts / factor, followed
-/// by the 7 bytes after the number in the block, of which the first 6 characters replace
-/// bytes 49-54.
-void RescaleRangeText(std::span<std::uint8_t> block, std::string_view range_text, double master_counts_per_div,
-                      double slave_counts_per_div, float sample_scale_factor);
+/// The number a slave's range comes to on the master's scale:
+/// x x master counts / slave counts / factor, left to right in double precision.
+double RescaledRange(double range, double master_counts_per_div, double slave_counts_per_div,
+                     float sample_scale_factor);
+
+/// Writes the rescaled range into bytes 49-58 of the block: the number text of value,
+/// followed by the 7 bytes after the old number (of length number_length) in the
+/// block, of which the first 6 characters replace bytes 49-54.
+void WriteRescaledRange(std::span<std::uint8_t> block, std::size_t number_length, double value);
 
 }  // namespace memmerge

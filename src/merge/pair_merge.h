@@ -3,24 +3,25 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "memfile/recording_header.h"
 #include "memfile/result.h"
-#include "memfile/side_info.h"
-#include "merge/data_merge.h"
+#include "merge/merge_settings.h"
 
 namespace memmerge {
 
-/// One pair as the driver hands it over: both sources described by their SideInfo.
+/// One pair as the run hands it over: both sources with their headers as read.
 struct PairRequest {
   std::filesystem::path master_path;
   std::filesystem::path slave_path;
   std::filesystem::path output_path;
-  const SideInfo& master_info;
-  const SideInfo& slave_info;
-  InvertFlagReader invert;
+  const RecordingHeader& master_header;
+  const RecordingHeader& slave_header;
+  ChannelSet master_inverted;
+  ChannelSet slave_inverted;
 };
 
 struct PairMerged {
-  bool aligned = false;         // slave taken sample for sample, no resampling
+  bool aligned = false;  // slave taken sample for sample, no resampling
   std::uint64_t output_bytes = 0;
 };
 

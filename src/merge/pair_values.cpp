@@ -2,49 +2,30 @@
 
 #include "memfile/number_text.h"
 #include "memfile/rounding.h"
+#include "memfile/shown_values.h"
 
 namespace memmerge {
-namespace {
 
-Result<double> SamplesPerDivOf(const SideInfo& info, const std::string& side_name) {
-  const auto value = StrictNumberParse(info.SamplesPerDiv);
-  if (!value) {
-    return MakeError(ErrorKind::Unusable,
-                     side_name + ": samples per division \"" + info.SamplesPerDiv + "\" is not a number");
-  }
-  return *value;
-}
-
-}  // namespace
-
-float SampleScaleFactorFor(std::int16_t master_layout, std::int16_t slave_layout) {
-  if (master_layout == 80 && slave_layout == 41) return 4.0f;
-  if (master_layout == 41 && slave_layout == 80) return 1.0f / 4.0f;
+float SampleScaleFactorFor(WordFormat master, WordFormat slave) {
+  if (master == WordFormat::Offset8192 && slave == WordFormat::Signed16) return 4.0f;
+  if (master == WordFormat::Signed16 && slave == WordFormat::Offset8192) return 1.0f / 4.0f;
   return 1.0f;
 }
 
-Result<std::int32_t> PretriggerSamplesOf(const SideInfo& info, const std::string& side_name) {
-  const auto samples_per_div = SamplesPerDivOf(info, side_name);
-  if (!samples_per_div) return samples_per_div.error();
-  const double product = LenientNumberParse(info.RecordLengthDiv) * *samples_per_div *
-                         LenientNumberParse(info.PretriggerPercent) * 0.01;
+Result<std::int32_t> PretriggerSamplesOf(const RecordingHeader& header, const std::string& name) {
+  const double product =
+      RecordLengthDivShown(header) * SamplesPerDivShown(header) * PretriggerPercentShown(header) * 0.01;
   const auto samples = RoundHalfEvenTo<std::int32_t>(product);
   if (!samples) {
-    return MakeError(ErrorKind::ValueLimit, side_name + ": pre-trigger of " + NumberText(product) +
-                                                " samples does not fit 32 bits");
+    return MakeError(ErrorKind::ValueLimit, Msg(MessageId::PretriggerTooLarge, name, NumberText(product)));
   }
   return *samples;
 }
 
-Result<std::int32_t> RecordSpanOf(const SideInfo& info, const std::string& side_name) {
-  const auto samples_per_div = SamplesPerDivOf(info, side_name);
-  if (!samples_per_div) return samples_per_div.error();
-  const double product = *samples_per_div * LenientNumberParse(info.RecordLengthDiv);
+Result<std::int32_t> RecordSpanOf(const RecordingHeader& header, const std::string& name) {
+  const double product = SamplesPerDivShown(header) * RecordLengthDivShown(header);
   const auto span = RoundHalfEvenTo<std::int32_t>(product);
-  if (!span) {
-    return MakeError(ErrorKind::ValueLimit,
-                     side_name + ": record of " + NumberText(product) + " samples does not fit 32 bits");
-  }
+  if (!span) return MakeError(ErrorKind::ValueLimit, Msg(MessageId::RecordSpanTooLarge, name, NumberText(product)));
   return *span;
 }
 

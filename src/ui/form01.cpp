@@ -8,7 +8,7 @@
 namespace memmerge::ui {
 namespace {
 
-const char* const kSideName[kSides] = {"master", "slave"};
+const MessageId kSideName[kSides] = {MessageId::MasterSide, MessageId::SlaveSide};
 
 ControlArray<Label> Labels(const char* name, int size, const std::function<std::string(int)>& caption = {}) {
   return ControlArray<Label>(
@@ -17,14 +17,6 @@ ControlArray<Label> Labels(const char* name, int size, const std::function<std::
 
 ControlArray<Frame> Frames(const char* name, const std::function<std::string(int)>& caption) {
   return ControlArray<Frame>(kSides, [&](int s) { return std::make_unique<Frame>(name, s, caption(s)); });
-}
-
-// The record of a side before its first file: what the panel shows at start.
-SideInfo InitialSideInfo(int s) {
-  SideInfo info;
-  info.Model = "----";
-  for (int row = 0; row < kChannelRows; ++row) info.ChannelLabel[row] = InitialChannelCaption(s, row);
-  return info;
 }
 
 }  // namespace
@@ -73,8 +65,7 @@ Form01::Form01(const std::filesystem::path& start_directory)
       label38_("Label38", std::nullopt, "ファイル合成時差チェック"),
       status_line_("StatusLine", std::nullopt) {
   for (int s = 0; s < kSides; ++s) {
-    sides_[s].info = InitialSideInfo(s);
-    sides_[s].message = std::string(kSideName[s]) + ": no file selected";
+    sides_[s].read_error = MakeError(ErrorKind::CannotOpen, Msg(MessageId::NoFileSelected, Msg(kSideName[s])));
     Label41(s).SetVisible(false);
   }
 

@@ -10,7 +10,8 @@
 
 #include "catalogue/catalogue_build.h"
 #include "catalogue/recording_catalogue.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
+#include "memfile/result.h"
 #include "merge/merge_run.h"
 #include "ui/control.h"
 #include "ui/control_array.h"
@@ -153,13 +154,14 @@ class Form01 : public Observable {
   void Form_Load();
 
   /// Reads the file named by InFileName(s) in the side's directory (header and channel
-  /// blocks only) and, when it is a usable recording, replaces the side's SideInfo and
-  /// panel texts whole. A file that opens but is not recognised changes only the side's
-  /// HeaderBlockCount; a recognised file whose values cannot be computed changes
-  /// nothing; an empty name or a file that cannot be opened empties the side's value
-  /// texts and range rows but keeps its channel labels. Unless the file could not be
-  /// opened, Command4 is then enabled when the name and Text1 are non-empty and no merge
-  /// run is in progress. The outcome and its message stay for last_read_outcome().
+  /// blocks only) and, when it is a usable recording, replaces the side's panel texts
+  /// whole. A file that opens but is not recognised changes nothing; an empty name, a
+  /// file that cannot be opened and a recognised file whose values cannot be had empty
+  /// the side's value texts and range rows but keep its channel labels, and for the
+  /// latter the status line says in Japanese why the file cannot be used. Unless the
+  /// file could not be opened, Command4 is then enabled when the name and Text1 are
+  /// non-empty and no merge run is in progress. Why the file was not shown stays for
+  /// last_read_error().
   void InFileName_Change(int s);
   /// Rebuilds the side's catalogue from the directory of Dir1(s): points File1(s) at it,
   /// shows the hourglass and the stages in Label41(s), then the earliest and latest start
@@ -184,22 +186,20 @@ class Form01 : public Observable {
   /// Does nothing: the allowed difference is read when the merge needs it.
   void Text4_Change();
 
-  // What the merge reads of a side.
+  // What a side holds.
 
-  /// The side's record: the last recognised, usable file selected into it, except
-  /// HeaderBlockCount, which follows every file that could be opened; before the first
-  /// file "----" as model and zeros.
-  const SideInfo& side_info(int s) const { return sides_[s].info; }
-  /// How the last InFileName_Change of the side ended; CannotOpen before the first.
-  SideReadOutcome last_read_outcome(int s) const { return sides_[s].outcome; }
-  /// Why it did not end in Read, naming the file; empty when it did.
-  const std::string& last_read_message(int s) const { return sides_[s].message; }
+  /// The recording the side's panel shows: the last usable file selected into it;
+  /// empty before the first and once the side was cleared.
+  const std::optional<RecordingHeader>& shown_recording(int s) const { return sides_[s].shown; }
+  /// Why the last InFileName_Change of the side showed no file, naming it (an empty
+  /// name is CannotOpen); empty when it showed one.
+  const std::optional<Error>& last_read_error(int s) const { return sides_[s].read_error; }
   /// The side's catalogue; empty (LastIndex -1) before its first build.
   const RecordingCatalogue& catalogue(int s) const { return sides_[s].catalogue; }
   /// The files of the last build in listing order, with why a file stayed unstamped.
   const std::vector<CatalogueFileReport>& catalogue_files(int s) const { return sides_[s].catalogue_files; }
   /// Why the last build found no directory to list, naming it; empty otherwise.
-  const std::string& catalogue_message(int s) const { return sides_[s].catalogue_message; }
+  const std::optional<Error>& catalogue_error(int s) const { return sides_[s].catalogue_error; }
   /// The side's directory: the path of File1(s).
   const std::filesystem::path& side_directory(int s) const { return File1(s).path(); }
 
@@ -208,14 +208,11 @@ class Form01 : public Observable {
   void SetMergeRunning(bool running) { merge_running_ = running; }
 
   /// What the front end lends a merge run: the processing of pending window events
-  /// after each master file, an immediate repaint once a pair is selected, and word of
-  /// each pair and deletion (the command line prints them). Each may be left empty.
+  /// after each master file and an immediate repaint once a pair is selected. Either
+  /// may be left empty.
   struct MergeRunHooks {
     std::function<void()> process_pending_events;
     std::function<void()> repaint;
-    std::function<void(const PairReport&)> pair_finished;
-    std::function<void(const std::filesystem::path&)> source_deleted;
-    std::function<void(const std::filesystem::path&, const std::string&)> deletion_failed;
   };
   void SetMergeRunHooks(MergeRunHooks hooks) { merge_hooks_ = std::move(hooks); }
   /// The counts of the last merge run; all 0 before the first.
@@ -227,12 +224,11 @@ class Form01 : public Observable {
 
  private:
   struct Side {
-    SideInfo info;
-    SideReadOutcome outcome = SideReadOutcome::CannotOpen;
-    std::string message;
+    std::optional<RecordingHeader> shown;
+    std::optional<Error> read_error;
     RecordingCatalogue catalogue;
     std::vector<CatalogueFileReport> catalogue_files;
-    std::string catalogue_message;
+    std::optional<Error> catalogue_error;
   };
 
   void WireEvents();
@@ -243,12 +239,14 @@ class Form01 : public Observable {
   void ShowModalMessage(const std::string& text, const std::string& title);
 
   // The recording information panel.
-  void ShowSideInfo(int s, const SideInfo& info);
+  void ShowRecording(int s, const RecordingHeader& header);
   void ClearSide(int s);
   void EnableStartAfterSelection(int s);
+  void ShowSelectionProblem(const Error& error);
 
   // The merge run.
-  void SetNavigationEnabled(bool enabled);
+  MergeSettings SettingsFromControls() const;
+  void SetRunControlsEnabled(bool enabled);
 
   std::string caption_ = "メモリーハイコーダ波形データの合成(2012/10/06)";
   int mouse_pointer_ = kDefaultPointer;
@@ -260,6 +258,7 @@ class Form01 : public Observable {
   bool end_requested_ = false;
   std::function<void()> end_handler_;
   bool merge_running_ = false;
+  bool status_shows_selection_problem_ = false;
   MergeRunHooks merge_hooks_;
   RunSummary last_run_summary_;
   std::filesystem::path last_merged_file_;

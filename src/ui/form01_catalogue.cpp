@@ -28,7 +28,7 @@ void Form01::Dir1_Change(int s) {
   Side& side = sides_[s];
   side.catalogue = {};
   side.catalogue_files.clear();
-  side.catalogue_message.clear();
+  side.catalogue_error.reset();
   auto build = BuildCatalogue(directory, [this, s](CatalogueStage stage) {
     Label41(s).SetCaption(StageCaption(stage));
     Label41(s).SetVisible(true);
@@ -38,7 +38,7 @@ void Form01::Dir1_Change(int s) {
     side.catalogue_files = std::move(build->files);
   } else {
     // Shown like a directory without MEM files; the reason stays for whoever asks.
-    side.catalogue_message = EnglishText(build.error());
+    side.catalogue_error = build.error();
   }
 
   const RecordingCatalogue& catalogue = side.catalogue;

@@ -1,101 +1,106 @@
-#include "ui/form01.h"
-
 #include "merge/merge_run.h"
+#include "merge/merge_settings.h"
+#include "ui/form01.h"
 
 namespace memmerge::ui {
 namespace {
 
-// The window as the merge run sees it: every setting is read from its control at the
-// moment the run needs it, and a pair is selected into a side through InFileName, as a
-// click in the file list would.
-class WindowMergeHost final : public MergeHost {
+// The window as the merge run reports to it: each pair is selected into the two sides
+// through InFileName, as a click in the file lists would, so that the panels show the
+// pair being merged; between master files the window's pending events run.
+class WindowRunObserver final : public RunObserver {
  public:
-  WindowMergeHost(Form01& form, const Form01::MergeRunHooks& hooks) : form_(form), hooks_(hooks) {}
+  WindowRunObserver(Form01& form, const Form01::MergeRunHooks& hooks) : form_(form), hooks_(hooks) {}
 
-  const RecordingCatalogue& Catalogue(int side) const override { return form_.catalogue(side); }
-  std::filesystem::path SideDirectory(int side) const override { return form_.side_directory(side); }
-  SideSelection SelectIntoSide(int side, const std::string& name) override {
-    form_.InFileName(side).SetCaption(name);
-    return SideSelection{form_.last_read_outcome(side), form_.last_read_message(side)};
-  }
-  const SideInfo& Info(int side) const override { return form_.side_info(side); }
-  std::string AllowedDifferenceText() const override { return form_.Text4().text(); }
-  std::string OutputPrefix() const override { return form_.Text1().text(); }
-  bool DeleteSourcesChecked() const override { return form_.Check1().value() == 1; }
-  bool InvertChecked(int index) const override { return form_.Check2(index).value() == 1; }
-  void ProcessPendingEvents() override {
-    if (hooks_.process_pending_events) hooks_.process_pending_events();
-  }
-  bool StopRequested() const override { return form_.end_requested(); }
-  void PairSelected(const std::string&, const std::string&) override {
+  void PairSelected(const PairReport& pair) override {
+    form_.InFileName(kMasterSide).SetCaption(pair.master_name);
+    form_.InFileName(kSlaveSide).SetCaption(pair.slave_name);
     if (hooks_.repaint) hooks_.repaint();
   }
   void PairFinished(const PairReport& report) override {
     if (report.merged) last_merged_ = report.output_path;
-    if (!report.merged) last_failure_ = report.master_name + ": " + report.reason;
-    if (hooks_.pair_finished) hooks_.pair_finished(report);
+    if (report.failure) last_failure_ = report;
   }
-  void SourceDeleted(const std::filesystem::path& path) override {
-    if (hooks_.source_deleted) hooks_.source_deleted(path);
-  }
-  void DeletionFailed(const std::filesystem::path& path, const std::string& reason) override {
-    deletion_failure_ = path.string() + ": " + reason;
-    if (hooks_.deletion_failed) hooks_.deletion_failed(path, reason);
+  void DeletionFailed(const std::filesystem::path&, const Error& error) override { deletion_failure_ = error; }
+  bool StopRequested() override {
+    if (hooks_.process_pending_events) hooks_.process_pending_events();
+    return form_.end_requested();
   }
 
+  // The run's result in the window's own language, with the last reason a pair failed
+  // so that the user need not look elsewhere.
+  Message StatusMessage(const RunSummary& summary) const {
+    Message status = SummaryMessage(summary);
+    if (last_failure_) {
+      status = Msg(MessageId::StatusPairFailed, std::move(status), last_failure_->master_name,
+                   last_failure_->failure->message);
+    }
+    if (deletion_failure_) status = Msg(MessageId::StatusAlso, std::move(status), deletion_failure_->message);
+    return status;
+  }
   const std::filesystem::path& last_merged() const { return last_merged_; }
-  const std::string& last_failure() const { return last_failure_; }
-  const std::string& deletion_failure() const { return deletion_failure_; }
 
  private:
   Form01& form_;
   const Form01::MergeRunHooks& hooks_;
   std::filesystem::path last_merged_;
-  std::string last_failure_;
-  std::string deletion_failure_;
+  std::optional<PairReport> last_failure_;
+  std::optional<Error> deletion_failure_;
 };
-
-// The run's result in the window's own language, with the last reason a pair failed so
-// that the user need not look elsewhere.
-std::string StatusText(const RunSummary& summary, const WindowMergeHost& host) {
-  std::string text = "変換終了: 合成 " + std::to_string(summary.merged) + " 件、相手なし " +
-                     std::to_string(summary.without_partner) + " 件、失敗 " + std::to_string(summary.failed) + " 件";
-  if (!host.last_failure().empty()) text += " / 失敗: " + host.last_failure();
-  if (!host.deletion_failure().empty()) text += " / 削除できません: " + host.deletion_failure();
-  return text;
-}
 
 }  // namespace
 
-void Form01::SetNavigationEnabled(bool enabled) {
+MergeSettings Form01::SettingsFromControls() const {
+  MergeSettings settings;
+  settings.tolerance_seconds = ToleranceFromText(Text4().text());
+  settings.output_prefix = Text1().text();
+  settings.delete_sources = Check1().value() == 1;
+  for (int s = 0; s < kSides; ++s) {
+    for (int row = 0; row < kChannelRows; ++row) {
+      if (Check2(kChannelRows * s + row).value() == 1) settings.inverted[s].set(static_cast<std::size_t>(row));
+    }
+  }
+  return settings;
+}
+
+void Form01::SetRunControlsEnabled(bool enabled) {
+  // Nothing that could rebuild a catalogue, change a side's directory or selection, or
+  // change a setting may act between the pairs of a run: the run read them at its start.
   for (int s = 0; s < kSides; ++s) {
     Drive1(s).SetEnabled(enabled);
     Dir1(s).SetEnabled(enabled);
     File1(s).SetEnabled(enabled);
   }
   Command1().SetEnabled(enabled);
+  Text1().SetEnabled(enabled);
+  Text4().SetEnabled(enabled);
+  Check1().SetEnabled(enabled);
+  for (int index = 0; index < kSides * kChannelRows; ++index) Check2(index).SetEnabled(enabled);
 }
 
 void Form01::Command4_Click() {
   if (merge_running_) return;
   SetMousePointer(kHourglass);
   Command4().SetEnabled(false);
-  // Nothing that could rebuild a catalogue or change a side's directory or selection
-  // may run between the pairs of a run.
-  SetNavigationEnabled(false);
+  SetRunControlsEnabled(false);
   SetMergeRunning(true);
   last_merged_file_.clear();
   StatusLine().SetCaption("");
+  status_shows_selection_problem_ = false;
 
-  WindowMergeHost host(*this, merge_hooks_);
-  last_run_summary_ = RunMerge(host);
+  const MergeSettings settings = SettingsFromControls();
+  const std::array<RunSide, 2> sides{RunSide{catalogue(kMasterSide), side_directory(kMasterSide)},
+                                     RunSide{catalogue(kSlaveSide), side_directory(kSlaveSide)}};
+  WindowRunObserver observer(*this, merge_hooks_);
+  last_run_summary_ = RunMerge(settings, sides, observer);
 
   SetMergeRunning(false);
-  SetNavigationEnabled(true);
+  SetRunControlsEnabled(true);
   SetMousePointer(kDefaultPointer);
   Command4().SetEnabled(true);
-  last_merged_file_ = host.last_merged();
-  StatusLine().SetCaption(StatusText(last_run_summary_, host));
+  last_merged_file_ = observer.last_merged();
+  StatusLine().SetCaption(Japanese(observer.StatusMessage(last_run_summary_)));
+  status_shows_selection_problem_ = false;
 }
 
 }  // namespace memmerge::ui

@@ -10,6 +10,7 @@
 #include "memfile/file_io.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
+#include "memfile/shown_values.h"
 #include "merge/pair_values.h"
 
 namespace memmerge::ui {
@@ -18,25 +19,10 @@ namespace {
 // A merged recording holds the master's channels and the slave's, 16 each at most.
 constexpr std::size_t kMaxMergedChannels = 2 * kChannelSlots;
 
-// The decoding of Waveform::Value, chosen once per pass instead of once per word; the
-// word as one 16-bit load, so that the compiler can decode many channels at once.
-inline std::uint16_t Raw(StoredWord word) {
-  std::uint16_t raw;
-  std::memcpy(&raw, &word, sizeof raw);
-  if constexpr (std::endian::native == std::endian::little) raw = static_cast<std::uint16_t>((raw << 8) | (raw >> 8));
-  return raw;
-}
-struct DecodeLayout41 {
-  int operator()(StoredWord word) const { return static_cast<std::int16_t>(Raw(word)); }
-};
-struct DecodeLayout80 {
-  int operator()(StoredWord word) const { return Raw(word) - 8192; }
-};
-
-template <class Decode>
+template <WordFormat Format>
 void ScanColumns(const Waveform& waveform, std::int64_t first, std::int64_t count, int columns,
                  std::vector<std::vector<ColumnRange>>& ranges) {
-  const Decode decode;
+  const auto decode = [](StoredWord word) { return WordValue<Format>(word); };
   const auto channels = static_cast<int>(waveform.channels.size());
   const StoredWord* words = waveform.data.words();
   const std::int64_t stride = waveform.data.channels();
@@ -58,13 +44,12 @@ void ScanColumns(const Waveform& waveform, std::int64_t first, std::int64_t coun
   }
 }
 
-WaveformChannel ChannelOf(std::string label, std::string_view range_field, const std::string& counts_per_div_text) {
+WaveformChannel ChannelOf(std::string label, std::string_view range_field, double counts_per_div) {
   WaveformChannel channel;
   channel.label = std::move(label);
   channel.range_text = ShownRangeText(range_field);
   channel.unit = RangeUnit(channel.range_text);
   channel.range_per_div = LenientNumberParse(channel.range_text);
-  const double counts_per_div = StrictNumberParse(counts_per_div_text).value_or(0.0);
   channel.units_per_count = counts_per_div != 0.0 ? channel.range_per_div / counts_per_div : 0.0;
   return channel;
 }
@@ -75,20 +60,21 @@ WaveformChannel ChannelOf(std::string label, std::string_view range_field, const
 // blocks that follow block 16 without a gap, up to 32 channels in all. They count only
 // when the file holds a data section of that many channels: a recorder's own file
 // keeps other information after block 16.
-Result<std::vector<WaveformChannel>> ChannelsBeyondTheSlots(const ReadOnlyFile& file, const SideInfo& info) {
+Result<std::vector<WaveformChannel>> ChannelsBeyondTheSlots(const ReadOnlyFile& file, const RecordingHeader& header) {
   std::vector<WaveformChannel> channels;
-  const int count = info.AnalogChannelCount;
-  if (count < 1 || info.AnalogChannelBlock[count - 1] != kChannelSlots) return channels;
+  const int count = header.AnalogChannelCount();
+  if (count < 1 || header.Channels.back().Block != kChannelSlots) return channels;
   std::array<std::uint8_t, kBlockSize> block{};
   const std::size_t room = kMaxMergedChannels - static_cast<std::size_t>(count);
-  for (int b = kChannelSlots + 1; b < info.HeaderBlockCount && channels.size() < room; ++b) {
+  for (int b = kChannelSlots + 1; b < header.HeaderBlockCount && channels.size() < room; ++b) {
     if (auto read = file.ReadPadded(BlockOffset(b), block); !read) return read.error();
     if (!IsActiveAnalogChannelBlock(block)) break;
     const std::string label = "ch" + NumberText(LenientNumberParse(ChannelNumberField(block)));
-    channels.push_back(ChannelOf(label, RangeField(block), info.CountsPerDiv));
+    channels.push_back(ChannelOf(label, RangeField(block), CountsPerDivShown(header)));
   }
-  const std::uint64_t end = DataSectionOffset(info.HeaderBlockCount) +
-                            DataSectionBytes(count + static_cast<std::int64_t>(channels.size()), info.TotalSampleCount);
+  const std::uint64_t end =
+      DataSectionOffset(header.HeaderBlockCount) +
+      DataSectionBytes(count + static_cast<std::int64_t>(channels.size()), header.TotalSampleCount);
   if (file.size() < end) channels.clear();
   return channels;
 }
@@ -107,46 +93,43 @@ std::string RangeUnit(std::string_view text) {
 
 int Waveform::Value(std::int64_t k, int c) const {
   const StoredWord word = data.at(k, c);
-  const int raw = (word.b0 << 8) | word.b1;
-  if (info.LayoutCode == 80) return raw - 8192;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(raw));
+  return WithWordFormat(header.Format, [&]<WordFormat F>() { return WordValue<F>(word); });
 }
 
 Result<Waveform> LoadWaveform(const std::filesystem::path& path) {
-  const SideRead read = ReadSideInfo(path);
-  if (read.outcome != SideReadOutcome::Read) return MakeError(ErrorKind::Unusable, read.message);
-  const SideInfo& info = read.info;
+  auto read = ReadRecordingHeader(path);
+  if (!read) return read.error();
+  const RecordingHeader& header = *read;
   const std::string name = DisplayPath(path);
-  if (info.AnalogChannelCount < 1) return MakeError(ErrorKind::Unusable, name + ": no active analog channel");
-  if (info.TotalSampleCount < 1) return MakeError(ErrorKind::Unusable, name + ": no samples");
+  if (header.AnalogChannelCount() < 1) return MakeError(ErrorKind::Unusable, Msg(MessageId::NoActiveChannel, name));
+  if (header.TotalSampleCount < 1) return MakeError(ErrorKind::Unusable, Msg(MessageId::WaveformNoSamples, name));
   // A negative number of samples per division passes the panel, but gives no time axis.
-  if (!(info.SamplingRateHz > 0)) {
+  if (!(header.SamplingRateHz > 0)) {
     return MakeError(ErrorKind::Unusable,
-                     name + ": sampling rate of " + info.SamplingRateKHz + " kHz gives no time axis");
+                     Msg(MessageId::RateGivesNoTimeAxis, name, NumberText(header.SamplingRateKHz)));
   }
-  const auto pretrigger = PretriggerSamplesOf(info, name);
+  const auto pretrigger = PretriggerSamplesOf(header, name);
   if (!pretrigger) return pretrigger.error();
 
   auto file = ReadOnlyFile::Open(path);
   if (!file) return file.error();
   std::vector<WaveformChannel> channels;
-  for (int row = 0; row < info.AnalogChannelCount; ++row) {
-    channels.push_back(ChannelOf(info.ChannelLabel[row], info.RangeText[row], info.CountsPerDiv));
+  for (const AnalogChannel& channel : header.Channels) {
+    channels.push_back(ChannelOf("ch" + NumberText(channel.Number), channel.RangeText, CountsPerDivShown(header)));
   }
-  auto beyond = ChannelsBeyondTheSlots(*file, info);
+  auto beyond = ChannelsBeyondTheSlots(*file, header);
   if (!beyond) return beyond.error();
   channels.insert(channels.end(), beyond->begin(), beyond->end());
 
   const auto channel_count = static_cast<std::int64_t>(channels.size());
   try {
-    auto data = ReadDataSection(*file, info.HeaderBlockCount, channel_count, info.TotalSampleCount);
+    auto data = ReadDataSection(*file, header.HeaderBlockCount, channel_count, header.TotalSampleCount);
     if (!data) return data.error();
-    return Waveform{info, std::move(channels), std::move(*data), *pretrigger, info.SamplingRateHz};
+    return Waveform{header, std::move(channels), std::move(*data), *pretrigger, header.SamplingRateHz};
   } catch (const std::bad_alloc&) {
     // The file's size bounds the table, but a large file may still not fit in memory.
-    return MakeError(ErrorKind::Invalid, name + ": not enough memory for its data section of " +
-                                             std::to_string(DataSectionBytes(channel_count, info.TotalSampleCount)) +
-                                             " bytes");
+    return MakeError(ErrorKind::OutOfMemory,
+                     Msg(MessageId::NotEnoughMemoryForData, name, DataSectionBytes(channel_count, header.TotalSampleCount)));
   }
 }
 
@@ -181,11 +164,8 @@ std::vector<std::vector<ColumnRange>> MinMaxColumnsOfAllChannels(const Waveform&
   count = std::min(count, waveform.sample_count() - first);
   if (count <= 0) return ranges;
   for (auto& channel : ranges) channel.resize(static_cast<std::size_t>(columns));
-  if (waveform.info.LayoutCode == 80) {
-    ScanColumns<DecodeLayout80>(waveform, first, count, columns, ranges);
-  } else {
-    ScanColumns<DecodeLayout41>(waveform, first, count, columns, ranges);
-  }
+  WithWordFormat(waveform.header.Format,
+                 [&]<WordFormat F>() { ScanColumns<F>(waveform, first, count, columns, ranges); });
   return ranges;
 }
 

@@ -7,7 +7,7 @@
 
 #include "memfile/data_section.h"
 #include "memfile/result.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
 
 namespace memmerge::ui {
 
@@ -24,7 +24,7 @@ struct WaveformChannel {
 /// time in seconds from the trigger point.
 struct Waveform {
   /// As the panel reads it: of a merged file of more than 16 channels, the first 16.
-  SideInfo info;
+  RecordingHeader header;
   std::vector<WaveformChannel> channels;  // every channel of the data section
   WordTable data;                         // the data section as stored
   std::int32_t pretrigger_samples = 0;

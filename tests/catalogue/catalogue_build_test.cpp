@@ -17,6 +17,8 @@
 namespace memmerge {
 namespace {
 
+std::string Why(const CatalogueFileReport& file) { return file.unstamped ? EnglishText(*file.unstamped) : ""; }
+
 // A recording of 2012-10-06 at the given time of day.
 RecordingSpec StartingAt(const std::string& time) {
   RecordingSpec spec;
@@ -55,8 +57,8 @@ TEST(CatalogueBuild, UnrecognisedFilesSortFirstWithTheZeroTimeStamp) {
   ASSERT_EQ(build->files.size(), 3u);
   for (const CatalogueFileReport& file : build->files) {
     SCOPED_TRACE(file.FileName);
-    EXPECT_EQ(file.recognised, file.FileName != "B.MEM");
-    EXPECT_EQ(file.message,
+    EXPECT_EQ(file.recognised(), file.FileName != "B.MEM");
+    EXPECT_EQ(Why(file),
               file.FileName == "B.MEM"
                   ? (dir / "B.MEM").string() + ": not a recognised recording: signature \"XX\" is not \"HW\""
                   : "");
@@ -139,12 +141,12 @@ TEST(CatalogueBuild, FilesTooShortOrNotOpenableStayWithTheZeroTimeStamp) {
   std::map<std::string, CatalogueFileReport> files;
   for (const auto& file : build->files) files[file.FileName] = file;
   ASSERT_EQ(files.size(), 3u);
-  EXPECT_TRUE(files["exactly-108.mem"].recognised);  // 108 bytes identify a recording
-  EXPECT_FALSE(files["only-107.mem"].recognised);
-  EXPECT_EQ(files["only-107.mem"].message, (dir / "only-107.mem").string() +
+  EXPECT_TRUE(files["exactly-108.mem"].recognised());  // 108 bytes identify a recording
+  EXPECT_FALSE(files["only-107.mem"].recognised());
+  EXPECT_EQ(Why(files["only-107.mem"]), (dir / "only-107.mem").string() +
                                                ": not a recognised recording: only 107 bytes, fewer than the 108 "
                                                "that identify a recording");
-  EXPECT_FALSE(files["empty.mem"].recognised);
+  EXPECT_FALSE(files["empty.mem"].recognised());
   EXPECT_EQ(build->catalogue.LastIndex, 2);
   EXPECT_EQ(build->catalogue.StartTime, (std::vector<TimeStamp>{0, 0, OnTheDay(10, 0, 0)}));
 }
@@ -157,8 +159,8 @@ TEST(CatalogueBuild, FileThatCannotBeOpenedStaysWithTheZeroTimeStamp) {
   const auto build = BuildCatalogue(dir.path());
   ASSERT_TRUE(build) << EnglishText(build.error());
   ASSERT_EQ(build->files.size(), 1u);
-  EXPECT_FALSE(build->files[0].recognised);
-  EXPECT_EQ(build->files[0].message, (dir / "locked.mem").string() + ": cannot open: Permission denied");
+  EXPECT_FALSE(build->files[0].recognised());
+  EXPECT_EQ(Why(build->files[0]), (dir / "locked.mem").string() + ": cannot open: Permission denied");
   EXPECT_EQ(build->catalogue.StartTime, std::vector<TimeStamp>{0});
 }
 
@@ -184,7 +186,7 @@ TEST(CatalogueBuild, DirectoryEndingInTheSeparatorNamesFilesWithOneSeparator) {
   const auto build = BuildCatalogue(dir.path().string() + "/");
   ASSERT_TRUE(build) << EnglishText(build.error());
   ASSERT_EQ(build->files.size(), 1u);
-  EXPECT_EQ(build->files[0].message,
+  EXPECT_EQ(Why(build->files[0]),
             dir.path().string() + "/B.MEM: not a recognised recording: signature \"XX\" is not \"HW\"");
 }
 

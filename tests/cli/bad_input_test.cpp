@@ -164,10 +164,9 @@ TEST(BadInput, MergeFailsOnlyTheBadFilesPairAndDeletesNothingOfIt) {
         EXPECT_EQ(run.out.find("failed  "), std::string::npos) << run.out;
       } else {
         EXPECT_EQ(run.status, kExitFailure);
-        EXPECT_EQ(run.err, "");
-        EXPECT_NE(run.out.find("failed  A.MEM + A.MEM: " + bad_path.string() + ": " + bad.merge + "\n"),
-                  std::string::npos)
-            << run.out;
+        // A failure goes to standard error, the merged lines and the summary to standard output.
+        EXPECT_EQ(run.err, "failed  A.MEM + A.MEM: " + bad_path.string() + ": " + bad.merge + "\n");
+        EXPECT_EQ(run.out.find("failed  "), std::string::npos) << run.out;
       }
       EXPECT_EQ(ReadBytes(bad_path), bad.bytes);
       EXPECT_EQ(ReadBytes(partner), Valid());

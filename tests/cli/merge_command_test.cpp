@@ -101,10 +101,8 @@ TEST(MergeCommand, FailedPairGivesExitStatusOne) {
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
                                (demo.dir / "cli").string() + "/"});
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_NE(run.out.find("failed  WAVE0001.MEM + WAVE0001.MEM: " + demo.slave() +
-                         "/WAVE0001.MEM: counts per division is 0, so ranges cannot be rescaled\n"),
-            std::string::npos)
-      << run.out;
+  EXPECT_EQ(run.err, "failed  WAVE0001.MEM + WAVE0001.MEM: " + demo.slave() +
+                         "/WAVE0001.MEM: counts per division is 0, so ranges cannot be rescaled\n");
   EXPECT_NE(run.out.find("pairs merged: 2, master files without partner: 1, pairs failed: 1"), std::string::npos);
   EXPECT_FALSE(fs::exists(demo.dir / "cli" / "WAVE0001.MEM"));
 }

@@ -5,7 +5,7 @@
 #include "cli/command_line.h"
 #include "memfile/header_block.h"
 #include "memfile/output_file.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
 
 namespace memmerge::testing {
 
@@ -58,11 +58,11 @@ std::vector<fs::path> RunFixture::PartialFiles() const {
 }
 
 std::string CheckMergedOutput(const fs::path& output, std::int64_t samples) {
-  const SideRead read = ReadSideInfo(output);
-  if (read.outcome != SideReadOutcome::Read) return "not a usable recording: " + read.message;
+  const auto read = ReadRecordingHeader(output);
+  if (!read) return "not a usable recording: " + EnglishText(read.error());
   const auto bytes = ReadBytes(output);
   const std::uint64_t expected = 20 * kBlockSize + 2 * 4 * static_cast<std::uint64_t>(samples);
-  if (read.info.HeaderBlockCount != 20 || bytes.size() != expected) {
+  if (read->HeaderBlockCount != 20 || bytes.size() != expected) {
     return std::to_string(bytes.size()) + " bytes, expected " + std::to_string(expected);
   }
   for (std::int64_t k = 0; k < samples; ++k) {

@@ -91,9 +91,8 @@ TEST(InterruptedWrite, SharedSlaveSurvivesWhenItsSecondPairCannotBeWritten) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "merged  A1.MEM + B.MEM -> " + f.Output("A1.MEM").string() + " (aligned)\n" + "deleted " +
                          f.Source(kMaster, "A1.MEM").string() + "\n" +
-                         "failed  A2.MEM + B.MEM: " + f.Output("A2.MEM").string() +
-                         ": write failed: File too large\n"
                          "pairs merged: 1, master files without partner: 0, pairs failed: 1\n");
+  EXPECT_EQ(run.err, "failed  A2.MEM + B.MEM: " + f.Output("A2.MEM").string() + ": write failed: File too large\n");
   // A1 went with its complete output; A2 and the slave it shares with A1 stay.
   auto expected_sources = sources;
   expected_sources.erase("master/A1.MEM");

@@ -129,9 +129,9 @@ TEST(OutputFaults, AFailedWriteLosesNothingAndTheRunGoesOn) {
     EXPECT_EQ(run.status, 1) << run.err;
     std::string reason = c.reason;
     if (const auto at = reason.find("OUT"); at != std::string::npos) reason.replace(at, 3, f.out.string());
-    EXPECT_NE(run.out.find("failed  A1.MEM + B1.MEM: " + f.Output("A1.MEM").string() + ": " + reason + "\n"),
+    EXPECT_NE(run.err.find("failed  A1.MEM + B1.MEM: " + f.Output("A1.MEM").string() + ": " + reason + "\n"),
               std::string::npos)
-        << run.out;
+        << run.err;
     // The failed pair's sources stay whole; the small pair merged and its sources went.
     auto expected_sources = sources;
     if (c.small_pair_merges) {

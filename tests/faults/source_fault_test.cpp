@@ -1,7 +1,7 @@
-// A source that changes between the catalogue and the run, through the window: the user
-// refreshes, the file is deleted, cut short, replaced or locked away, then the user
-// presses the start button. The pair fails naming the file and the reason, nothing of it
-// is deleted or left behind, and the next pair still merges.
+// A source that changes between the catalogue and the run: the catalogues are built, the
+// file is deleted, cut short, replaced or locked away, then the run starts. The pair
+// fails naming the file and the reason, nothing of it is deleted or left behind, and
+// the next pair still merges.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,8 @@
 
 #include "fault_fixture.h"
 #include "support/child_process.h"
-#include "ui/form01.h"
+#include "catalogue/catalogue_build.h"
+#include "merge/merge_run.h"
 
 namespace memmerge::testing {
 namespace {
@@ -82,21 +83,24 @@ TEST(SourceFaults, ASourceChangedAfterTheCatalogueFailsOnlyItsPair) {
     const auto sources = f.Sources();
 
     const ChildEnd end = RunInChild([&] {
-      ui::Form01 form(f.root.path());
-      form.Dir1(kMaster).SetPath(f.directory[kMaster]);
-      form.Dir1(kSlave).SetPath(f.directory[kSlave]);
-      form.Command1().Click();  // the catalogues of both sides, as the user sees them
+      std::array<RunSide, 2> sides;
+      for (int side : {kMaster, kSlave}) {
+        auto build = BuildCatalogue(f.directory[side]);
+        if (!build) return EnglishText(build.error());
+        sides[side] = RunSide{build->catalogue, f.directory[side]};
+      }
       if (std::string failure = c.change(changed); !failure.empty()) return failure;
-      form.Text1().SetText(f.prefix());
-      form.Check1().SetValue(1);  // delete the sources of every merged pair
-      std::string pairs;
-      ui::Form01::MergeRunHooks hooks;
-      hooks.pair_finished = [&](const PairReport& report) {
-        pairs += report.master_name + (report.merged ? " merged\n" : " failed: " + report.reason + "\n");
-      };
-      form.SetMergeRunHooks(std::move(hooks));
-      form.Command4().Click();
-      return pairs;
+      MergeSettings settings;
+      settings.output_prefix = f.prefix();
+      settings.delete_sources = true;
+      struct Pairs final : RunObserver {
+        std::string text;
+        void PairFinished(const PairReport& report) override {
+          text += report.master_name + (report.merged ? " merged\n" : " failed: " + EnglishText(*report.failure) + "\n");
+        }
+      } pairs;
+      RunMerge(settings, sides, pairs);
+      return pairs.text;
     });
     ASSERT_TRUE(end.exited) << "signal " << end.signal << (end.timed_out ? ", timed out" : "");
     EXPECT_EQ(end.report, "A1.MEM failed: " + changed.string() + ": " + c.reason + "\nA2.MEM merged\n");

@@ -61,22 +61,23 @@ TEST(HeaderBlock, RecognisesSupportedRecordings) {
     SCOPED_TRACE(c.name);
     auto header = ValidHeader();
     Patch(header, c.offset, c.bytes);
-    const auto identity = IdentifyHeader(header);
-    EXPECT_EQ(identity.recognised, c.recognised);
-    EXPECT_EQ(identity.reason, c.reason);
+    const auto identity = IdentifyHeader(header, "H.MEM");
+    EXPECT_EQ(identity.has_value(), c.recognised);
     if (c.recognised) {
-      EXPECT_EQ(identity.LayoutCode, c.layout);
+      EXPECT_EQ(LayoutCodeOf(identity->Format), c.layout);
+    } else {
+      EXPECT_EQ(identity.error().kind, ErrorKind::NotRecognised);
+      EXPECT_EQ(EnglishText(identity.error()), std::string("H.MEM: not a recognised recording: ") + c.reason);
     }
   }
 }
 
-TEST(HeaderBlock, HeaderBlockCountIsReadForEveryFile) {
+TEST(HeaderBlock, HeaderBlockCountRoundsHalfToEven) {
   auto header = ValidHeader();
-  Patch(header, 0, "XX");
   Patch(header, 12, std::string("20.5\0", 5));
-  const auto identity = IdentifyHeader(header);
-  EXPECT_FALSE(identity.recognised);
-  EXPECT_EQ(identity.HeaderBlockCount, 20);  // 20.5 rounds to the even 20
+  const auto identity = IdentifyHeader(header, "H.MEM");
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(identity->HeaderBlockCount, 20);  // 20.5 rounds to the even 20
   EXPECT_EQ(HeaderBlockCountOf("21.5"), 22);
   EXPECT_EQ(HeaderBlockCountOf("32767"), 32767);
   EXPECT_EQ(HeaderBlockCountOf("32768"), std::nullopt);
@@ -85,10 +86,10 @@ TEST(HeaderBlock, HeaderBlockCountIsReadForEveryFile) {
 
 TEST(HeaderBlock, StartDateTimeAddsDateAndTime) {
   auto header = ValidHeader();
-  const auto identity = IdentifyHeader(header);
-  ASSERT_TRUE(identity.recognised);
-  EXPECT_EQ(identity.StartDateTime, FromCivil(2012, 10, 6, 10, 0, 0));
-  EXPECT_EQ(identity.Model, "8835");
+  const auto identity = IdentifyHeader(header, "H.MEM");
+  ASSERT_TRUE(identity);
+  EXPECT_EQ(identity->StartDateTime, FromCivil(2012, 10, 6, 10, 0, 0));
+  EXPECT_EQ(identity->Model, "8835");
 }
 
 TEST(HeaderBlock, SetHeaderBlockCountOverwritesOnlyItsDigits) {

@@ -25,8 +25,21 @@ bool HasNonAscii(std::string_view text) {
   return false;
 }
 
+bool HasLetters(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' && i + 2 < text.size() && text[i + 2] == '}') {
+      i += 2;  // a placeholder
+      continue;
+    }
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+  }
+  return false;
+}
+
 // Every row of the table: both languages present, the same arguments used in both,
-// and a Japanese text that is Japanese, so that the window never falls back to English.
+// and a Japanese text that is Japanese wherever the English one has words, so that the
+// window never falls back to English.
 TEST(MessageTable, EveryMessageHasBothLanguagesWithTheSameArguments) {
   const auto ids = {
 #define MEMMERGE_MESSAGE(id, english, japanese) MessageId::id,
@@ -39,7 +52,7 @@ TEST(MessageTable, EveryMessageHasBothLanguagesWithTheSameArguments) {
     SCOPED_TRACE(std::string(english));
     EXPECT_FALSE(english.empty());
     EXPECT_EQ(Placeholders(english), Placeholders(japanese));
-    EXPECT_TRUE(HasNonAscii(japanese));
+    if (HasLetters(english)) EXPECT_TRUE(HasNonAscii(japanese));
   }
 }
 

@@ -1,4 +1,4 @@
-#include "memfile/sample_word.h"
+#include "memfile/word_format.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ TEST(SampleWord, RoundTripsOverTheWholeRange) {
   for (int v = -32768; v <= 32767; ++v) {
     ASSERT_EQ(DecodeWord41(EncodeWord41(static_cast<std::int16_t>(v))), v);
   }
-  for (int v = kLayout80Min; v <= kLayout80Max; ++v) {
+  for (int v = kOffset8192Min; v <= kOffset8192Max; ++v) {
     ASSERT_EQ(DecodeWord80(*EncodeWord80(v)), v);
   }
   for (int w = 0; w <= 0xFFFF; ++w) {

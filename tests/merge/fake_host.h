@@ -12,9 +12,9 @@
 
 namespace memmerge::testing {
 
-/// A stand-in for the window: two directories with hand-made catalogues, settings as
-/// plain fields, and a record of everything the run reported.
-class FakeHost : public MergeHost {
+/// Two directories with hand-made catalogues, the run's settings as plain fields, and
+/// a record of everything the run reported.
+class FakeHost : public RunObserver {
  public:
   FakeHost();
 
@@ -23,17 +23,13 @@ class FakeHost : public MergeHost {
   /// zero time stamp of an unrecognised file). Add in ascending time order.
   void Add(int side, const std::string& name, const RecordingSpec& spec, const std::string& start_time);
 
-  const RecordingCatalogue& Catalogue(int side) const override { return catalogue[side]; }
-  std::filesystem::path SideDirectory(int side) const override { return directory[side]; }
-  SideSelection SelectIntoSide(int side, const std::string& name) override;
-  const SideInfo& Info(int side) const override { return info[side]; }
-  std::string AllowedDifferenceText() const override;
-  std::string OutputPrefix() const override { return prefix; }
-  bool DeleteSourcesChecked() const override { return delete_sources; }
-  bool InvertChecked(int index) const override { return inverted.count(index) != 0; }
-  void ProcessPendingEvents() override;
+  /// One run with the settings of the fields below.
+  RunSummary Run();
+
+  void PairSelected(const PairReport& pair) override;
   void PairFinished(const PairReport& report) override;
   void SourceDeleted(const std::filesystem::path& path) override { deleted.push_back(path.filename().string()); }
+  bool StopRequested() override;
 
   std::filesystem::path Path(int side, const std::string& name) const { return directory[side] / name; }
   std::filesystem::path Output(const std::string& master_name) const { return prefix + master_name; }
@@ -41,17 +37,16 @@ class FakeHost : public MergeHost {
   TempDir root;
   std::filesystem::path directory[2];
   RecordingCatalogue catalogue[2];
-  SideInfo info[2];
-  std::string allowed = "5";
+  std::string allowed = "5";  // read as the window reads its seconds box
   std::string prefix;
   bool delete_sources = false;
-  std::set<int> inverted;
+  std::set<int> inverted;  // 0..15 master channels, 16..31 slave channels
 
   std::vector<PairReport> reports;
   std::vector<std::string> deleted;
   std::vector<std::string> selections;  // "0:A.MEM"
-  int events = 0;
-  mutable int allowed_reads = 0;
+  int events = 0;  // StopRequested calls: one after each master file
+  bool stop = false;
   std::function<void(FakeHost&)> on_events;
   std::function<void(FakeHost&, const PairReport&)> on_pair;
 };

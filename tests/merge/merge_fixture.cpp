@@ -45,19 +45,19 @@ PairFixture::PairFixture(const RecordingSpec& master, const RecordingSpec& slave
   if (!WriteRecording(dir_ / "master.mem", master) || !WriteRecording(dir_ / "slave.mem", slave)) {
     throw std::runtime_error("cannot write the fixture");
   }
-  const SideRead master_read = ReadSideInfo(dir_ / "master.mem");
-  const SideRead slave_read = ReadSideInfo(dir_ / "slave.mem");
-  if (master_read.outcome != SideReadOutcome::Read) throw std::runtime_error(master_read.message);
-  if (slave_read.outcome != SideReadOutcome::Read) throw std::runtime_error(slave_read.message);
-  master_info_ = master_read.info;
-  slave_info_ = slave_read.info;
+  auto master_read = ReadRecordingHeader(dir_ / "master.mem");
+  auto slave_read = ReadRecordingHeader(dir_ / "slave.mem");
+  if (!master_read) throw std::runtime_error(EnglishText(master_read.error()));
+  if (!slave_read) throw std::runtime_error(EnglishText(slave_read.error()));
+  master_header_ = std::move(*master_read);
+  slave_header_ = std::move(*slave_read);
 }
 
 Result<PairMerged> PairFixture::Merge(const std::vector<int>& inverted) {
-  const PairRequest request{dir_ / "master.mem", dir_ / "slave.mem", output_path(), master_info_, slave_info_,
-                            [inverted](int index) {
-                              return std::find(inverted.begin(), inverted.end(), index) != inverted.end();
-                            }};
+  ChannelSet master_inverted, slave_inverted;
+  for (int index : inverted) (index < 16 ? master_inverted : slave_inverted).set(static_cast<std::size_t>(index % 16));
+  const PairRequest request{dir_ / "master.mem", dir_ / "slave.mem", output_path(),  master_header_,
+                            slave_header_,        master_inverted,     slave_inverted};
   return MergePair(request);
 }
 
@@ -82,10 +82,7 @@ std::vector<StoredWord> PairFixture::OutputColumn(int c) const {
   return column;
 }
 
-StoredWord Word(int layout, int value) {
-  if (layout == 80) return *EncodeWord80(value);
-  return EncodeWord41(static_cast<std::int16_t>(value));
-}
+StoredWord Word(int layout, int value) { return *EncodeWord(static_cast<WordFormat>(layout), value); }
 
 std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t hash = 1469598103934665603ull;

@@ -8,8 +8,8 @@
 
 #include "memfile/mem_writer.h"
 #include "memfile/result.h"
-#include "memfile/sample_word.h"
-#include "memfile/side_info.h"
+#include "memfile/word_format.h"
+#include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
 #include "support/temp_dir.h"
 
@@ -33,8 +33,8 @@ class PairFixture {
   /// Merges with the given invert boxes checked (0..15 master rows, 16..31 slave rows).
   Result<PairMerged> Merge(const std::vector<int>& inverted = {});
 
-  const SideInfo& master_info() const { return master_info_; }
-  const SideInfo& slave_info() const { return slave_info_; }
+  const RecordingHeader& master_header() const { return master_header_; }
+  const RecordingHeader& slave_header() const { return slave_header_; }
   std::filesystem::path output_path() const { return dir_ / "out.mem"; }
   std::vector<std::uint8_t> OutputBytes() const;
   /// The merged data section's words, sample-major, starting at the block the merged
@@ -42,13 +42,13 @@ class PairFixture {
   std::vector<StoredWord> OutputWords() const;
   /// Column c of the merged data section.
   std::vector<StoredWord> OutputColumn(int c) const;
-  int output_channels() const { return master_info_.AnalogChannelCount + slave_info_.AnalogChannelCount; }
+  int output_channels() const { return master_header_.AnalogChannelCount() + slave_header_.AnalogChannelCount(); }
   const TempDir& dir() const { return dir_; }
 
  private:
   TempDir dir_;
-  SideInfo master_info_;
-  SideInfo slave_info_;
+  RecordingHeader master_header_;
+  RecordingHeader slave_header_;
 };
 
 /// The stored word of a value in a layout (41 or 80).

@@ -10,6 +10,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string Reason(const PairReport& report) { return report.failure ? EnglishText(*report.failure) : ""; }
+
 std::vector<std::string> MergedMasters(const FakeHost& host) {
   std::vector<std::string> names;
   for (const auto& report : host.reports) {
@@ -23,7 +25,7 @@ TEST(MergeRun, EmptyCataloguesMergeNothing) {
     SCOPED_TRACE("no master file");
     FakeHost host;
     host.Add(1, "B.MEM", SmallRecording(), "10:00:00");
-    const RunSummary summary = RunMerge(host);
+    const RunSummary summary = host.Run();
     EXPECT_EQ(summary.merged + summary.failed + summary.without_partner, 0);
     EXPECT_TRUE(host.selections.empty());
   }
@@ -31,7 +33,7 @@ TEST(MergeRun, EmptyCataloguesMergeNothing) {
     SCOPED_TRACE("no slave file");
     FakeHost host;
     host.Add(0, "A.MEM", SmallRecording(), "10:00:00");
-    const RunSummary summary = RunMerge(host);
+    const RunSummary summary = host.Run();
     EXPECT_EQ(summary.without_partner, 1);
     EXPECT_TRUE(host.selections.empty());
     EXPECT_TRUE(fs::is_empty(host.root / "out"));
@@ -61,7 +63,7 @@ TEST(MergeRun, AllowedDifferenceDecidesAPair) {
     host.allowed = c.allowed;
     host.Add(0, "A.MEM", SmallRecording(), c.master_time);
     host.Add(1, "B.MEM", SmallRecording(), c.slave_time);
-    const RunSummary summary = RunMerge(host);
+    const RunSummary summary = host.Run();
     EXPECT_EQ(summary.merged, c.pairs ? 1 : 0);
     EXPECT_EQ(summary.without_partner, c.pairs ? 0 : 1);
     EXPECT_EQ(fs::exists(host.Output("A.MEM")), c.pairs);
@@ -73,7 +75,7 @@ TEST(MergeRun, OneSlaveServesTwoMasters) {
   host.Add(0, "A1.MEM", SmallRecording(), "10:00:00");
   host.Add(0, "A2.MEM", SmallRecording(), "10:00:03");
   host.Add(1, "B.MEM", SmallRecording(), "10:00:01");
-  const RunSummary summary = RunMerge(host);
+  const RunSummary summary = host.Run();
   EXPECT_EQ(summary.merged, 2);
   EXPECT_EQ(MergedMasters(host), (std::vector<std::string>{"A1.MEM+B.MEM", "A2.MEM+B.MEM"}));
   EXPECT_TRUE(fs::exists(host.Output("A1.MEM")));
@@ -92,23 +94,28 @@ TEST(MergeRun, WalksPastFilesWithoutPartner) {
   host.Add(1, "B0.MEM", SmallRecording(), "08:00:00");  // passed over
   host.Add(1, "B1.MEM", SmallRecording(), "10:00:02");
   host.Add(1, "B2.MEM", SmallRecording(), "11:00:00");
-  const RunSummary summary = RunMerge(host);
+  const RunSummary summary = host.Run();
   EXPECT_EQ(MergedMasters(host), (std::vector<std::string>{"A2.MEM+B1.MEM"}));
   EXPECT_EQ(summary.merged, 1);
   EXPECT_EQ(summary.without_partner, 3);
   EXPECT_EQ(host.events, 2);  // the run ends as the slaves run out, without a last event pass
-  EXPECT_EQ(SummaryText(summary), "pairs merged: 1, master files without partner: 3, pairs failed: 0");
+  EXPECT_EQ(English(SummaryMessage(summary)), "pairs merged: 1, master files without partner: 3, pairs failed: 0");
 }
 
-TEST(MergeRun, ReadsTheAllowedDifferenceAtEveryComparison) {
+// The program is asked to end while the window's events run after a master file: the
+// run merges and deletes nothing more, the shared slave included.
+TEST(MergeRun, AStopRequestEndsTheRunBeforeTheNextMasterFile) {
   FakeHost host;
+  host.delete_sources = true;
   host.Add(0, "A1.MEM", SmallRecording(), "10:00:00");
-  host.Add(0, "A2.MEM", SmallRecording(), "10:00:09");
-  host.Add(1, "B.MEM", SmallRecording(), "10:00:00");
-  host.on_events = [](FakeHost& h) { h.allowed = "10"; };  // edited between master files
-  RunMerge(host);
-  EXPECT_EQ(MergedMasters(host), (std::vector<std::string>{"A1.MEM+B.MEM", "A2.MEM+B.MEM"}));
-  EXPECT_EQ(host.allowed_reads, 2);
+  host.Add(0, "A2.MEM", SmallRecording(), "10:00:03");
+  host.Add(1, "B.MEM", SmallRecording(), "10:00:01");
+  host.on_events = [](FakeHost& h) { h.stop = true; };
+  const RunSummary summary = host.Run();
+  EXPECT_EQ(MergedMasters(host), (std::vector<std::string>{"A1.MEM+B.MEM"}));
+  EXPECT_EQ(host.deleted, (std::vector<std::string>{"A1.MEM"}));
+  EXPECT_TRUE(fs::exists(host.Path(1, "B.MEM")));
+  EXPECT_EQ(summary.without_partner, 1);
 }
 
 TEST(MergeRun, OutputIsThePrefixImmediatelyFollowedByTheName) {
@@ -116,10 +123,10 @@ TEST(MergeRun, OutputIsThePrefixImmediatelyFollowedByTheName) {
   host.prefix = (host.root / "out").string() + "/merged-";
   host.Add(0, "A0001.MEM", SmallRecording(), "10:00:00");
   host.Add(1, "B0001.MEM", SmallRecording(), "10:00:00");
-  RunMerge(host);
+  host.Run();
   EXPECT_TRUE(fs::exists(host.root / "out" / "merged-A0001.MEM"));
   host.prefix = (host.root / "out").string();  // no separator: a name beside the directory
-  RunMerge(host);
+  host.Run();
   EXPECT_TRUE(fs::exists(host.root / "outA0001.MEM"));
 }
 
@@ -131,10 +138,10 @@ TEST(MergeRun, UnrecognisedFilesMeetOnTheZeroTimeStampAndFail) {
   host.Add(0, "A1.MEM", SmallRecording(), "10:00:00");
   host.Add(1, "B0.MEM", garbage, "");
   host.Add(1, "B1.MEM", SmallRecording(), "10:00:00");
-  const RunSummary summary = RunMerge(host);
+  const RunSummary summary = host.Run();
   ASSERT_EQ(host.reports.size(), 2u);
   EXPECT_FALSE(host.reports[0].merged);
-  EXPECT_EQ(host.reports[0].reason,
+  EXPECT_EQ(Reason(host.reports[0]),
             (host.directory[0] / "A0.MEM").string() + ": not a recognised recording: signature \"XX\" is not \"HW\"");
   EXPECT_TRUE(host.reports[1].merged);
   EXPECT_EQ(summary.failed, 1);
@@ -165,6 +172,14 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
        "header block count 2 does not lie beyond the last channel block 2"},
       {"slave counts per division 0", [](FakeHost&, RecordingSpec&, RecordingSpec& s) { s.counts_per_div = "0"; },
        nullptr, "counts per division is 0"},
+      // 5 V x 1E308 / 1 overflows: written, the range would read "INFmV" and say nothing.
+      {"slave range beyond what a range holds on the master's scale",
+       [](FakeHost&, RecordingSpec& m, RecordingSpec& s) {
+         m.counts_per_div = "1E308";
+         s.counts_per_div = "1";
+         s.channels = {{.slot = 0, .range = "5V"}, {.slot = 1, .range = "5V"}};
+       },
+       nullptr, "channel block 1: range \"5V\" on the master's scale is INF, not a number a range can hold"},
       {"value limit", [](FakeHost&, RecordingSpec& m, RecordingSpec& s) {
          m.model = "MR8880";
          s.value = [](std::int64_t, int) { return 30000; };
@@ -202,10 +217,10 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
     if (c.after_adding) c.after_adding(host);
     const bool slave_present = fs::exists(host.Path(1, "B1.MEM"));
 
-    const RunSummary summary = RunMerge(host);
+    const RunSummary summary = host.Run();
     ASSERT_GE(host.reports.size(), 2u);
     EXPECT_FALSE(host.reports[0].merged);
-    EXPECT_NE(host.reports[0].reason.find(c.reason_part), std::string::npos) << host.reports[0].reason;
+    EXPECT_NE(Reason(host.reports[0]).find(c.reason_part), std::string::npos) << Reason(host.reports[0]);
     EXPECT_TRUE(fs::exists(host.Path(0, "A1.MEM")));
     EXPECT_EQ(fs::exists(host.Path(1, "B1.MEM")), slave_present);
     if (c.affects_every_pair) {
@@ -213,7 +228,7 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
       EXPECT_TRUE(host.deleted.empty());
     } else {
       EXPECT_EQ(summary.failed, 1);
-      EXPECT_TRUE(host.reports[1].merged) << host.reports[1].reason;
+      EXPECT_TRUE(host.reports[1].merged) << Reason(host.reports[1]);
       EXPECT_EQ(host.deleted, (std::vector<std::string>{"A2.MEM", "B2.MEM"}));
     }
     // No temporary file is left anywhere.
@@ -230,7 +245,7 @@ TEST(MergeRun, FailedPairKeepsAnEarlierOutput) {
   host.Add(0, "A.MEM", SmallRecording(), "10:00:00");
   host.Add(1, "B.MEM", bad, "10:00:00");
   WriteBytes(host.Output("A.MEM"), {1, 2, 3});
-  RunMerge(host);
+  host.Run();
   EXPECT_EQ(ReadBytes(host.Output("A.MEM")), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
@@ -244,7 +259,7 @@ TEST(MergeRun, SharedSlaveIsDeletedAfterItsLastPair) {
   host.on_pair = [&](FakeHost& h, const PairReport& report) {
     if (report.master_name == "A2.MEM") slave_there_for_second_pair = fs::exists(h.Path(1, "B.MEM"));
   };
-  RunMerge(host);
+  host.Run();
   EXPECT_TRUE(slave_there_for_second_pair);
   EXPECT_EQ(host.deleted, (std::vector<std::string>{"A1.MEM", "A2.MEM", "B.MEM"}));
   EXPECT_TRUE(fs::exists(host.Output("A1.MEM")));
@@ -259,7 +274,7 @@ TEST(MergeRun, SharedSlaveSurvivesWhenOneOfItsPairsFails) {
   host.Add(0, "A1.MEM", SmallRecording(), "10:00:00");
   host.Add(0, "A2.MEM", unusable, "10:00:03");
   host.Add(1, "B.MEM", SmallRecording(), "10:00:01");
-  RunMerge(host);
+  host.Run();
   EXPECT_EQ(host.deleted, (std::vector<std::string>{"A1.MEM"}));
   EXPECT_TRUE(fs::exists(host.Path(0, "A2.MEM")));
   EXPECT_TRUE(fs::exists(host.Path(1, "B.MEM")));
@@ -272,7 +287,7 @@ TEST(MergeRun, SlaveIsDeletedWhenTheWalkMovesPastIt) {
   host.Add(0, "A2.MEM", SmallRecording(), "11:00:00");
   host.Add(1, "B1.MEM", SmallRecording(), "10:00:00");
   host.Add(1, "B2.MEM", SmallRecording(), "11:00:00");
-  RunMerge(host);
+  host.Run();
   EXPECT_EQ(host.deleted, (std::vector<std::string>{"A1.MEM", "B1.MEM", "A2.MEM", "B2.MEM"}));
 }
 
@@ -280,18 +295,18 @@ TEST(MergeRun, UncheckedDeletionKeepsEverySource) {
   FakeHost host;
   host.Add(0, "A.MEM", SmallRecording(), "10:00:00");
   host.Add(1, "B.MEM", SmallRecording(), "10:00:00");
-  RunMerge(host);
+  host.Run();
   EXPECT_TRUE(host.deleted.empty());
   EXPECT_TRUE(fs::exists(host.Path(0, "A.MEM")));
   EXPECT_TRUE(fs::exists(host.Path(1, "B.MEM")));
 }
 
-TEST(MergeRun, InvertBoxesAreReadFromTheHost) {
+TEST(MergeRun, InvertedChannelsOfTheSettingsAreNegated) {
   FakeHost host;
   host.inverted = {0, 17};
   host.Add(0, "A.MEM", SmallRecording(), "10:00:00");
   host.Add(1, "B.MEM", SmallRecording(), "10:00:00");
-  RunMerge(host);
+  host.Run();
   const auto out = ReadBytes(host.Output("A.MEM"));
   const std::size_t sample1 = 20 * 512 + 8;  // F1 18 + 2; sample 1 of 4 words
   EXPECT_EQ(out[sample1 + 1], static_cast<std::uint8_t>(-10));  // master ch1 inverted: 10 -> -10

@@ -149,7 +149,7 @@ TEST(MergedHeader, BlockCountReadsBackWhateverTheMastersFieldHeld) {
     RecordingSpec master = Recording("8835", {{1, 2}});
     master.header_block_count = c.master_f1;
     PairFixture pair(master, Recording("8835", {{3, 4}, {5, 6}}));
-    ASSERT_EQ(pair.master_info().HeaderBlockCount, 18);
+    ASSERT_EQ(pair.master_header().HeaderBlockCount, 18);
     ASSERT_TRUE(pair.Merge());
     const auto out = pair.OutputBytes();
     EXPECT_EQ(HeaderField(out, 1), c.expected_f1);

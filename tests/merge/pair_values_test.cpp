@@ -7,49 +7,50 @@
 namespace memmerge {
 namespace {
 
-TEST(PairValues, SampleScaleFactorByLayouts) {
-  EXPECT_EQ(SampleScaleFactorFor(80, 41), 4.0f);
-  EXPECT_EQ(SampleScaleFactorFor(41, 80), 0.25f);
-  EXPECT_EQ(SampleScaleFactorFor(41, 41), 1.0f);
-  EXPECT_EQ(SampleScaleFactorFor(80, 80), 1.0f);
+RecordingHeader Header(double record_length, double samples_per_div, double percent) {
+  RecordingHeader header;
+  header.RecordLengthDiv = record_length;
+  header.SamplesPerDiv = samples_per_div;
+  header.PretriggerPercent = percent;
+  return header;
 }
 
-TEST(PairValues, PretriggerSamplesFromThePanelTexts) {
+TEST(PairValues, SampleScaleFactorByWordFormats) {
+  EXPECT_EQ(SampleScaleFactorFor(WordFormat::Offset8192, WordFormat::Signed16), 4.0f);
+  EXPECT_EQ(SampleScaleFactorFor(WordFormat::Signed16, WordFormat::Offset8192), 0.25f);
+  EXPECT_EQ(SampleScaleFactorFor(WordFormat::Signed16, WordFormat::Signed16), 1.0f);
+  EXPECT_EQ(SampleScaleFactorFor(WordFormat::Offset8192, WordFormat::Offset8192), 1.0f);
+}
+
+TEST(PairValues, PretriggerSamplesFromTheValuesAsThePanelShowsThem) {
   struct Case {
     const char* name;
-    std::string record_length, samples_per_div, percent;
+    double record_length, samples_per_div, percent;
     std::int32_t expected;
   };
   const Case cases[] = {
-      {"25 div x 100 x 10 %", "25", "100", "10", 250},
-      {"product 2.5 rounds to 2", "1", "25", "10", 2},
-      {"product 3.5 rounds to 4", "1", "35", "10", 4},
-      {"no pre-trigger", "25", "100", "0", 0},
-      {"empty texts read as 0", "", "100", "", 0},
+      {"25 div x 100 x 10 %", 25, 100, 10, 250},
+      {"product 2.5 rounds to 2", 1, 25, 10, 2},
+      {"product 3.5 rounds to 4", 1, 35, 10, 4},
+      {"no pre-trigger", 25, 100, 0, 0},
+      // The panel shows 1.0000000000000002 as "1": the product is 2.5, not 2.5000000000000004,
+      // and rounds to 2, not 3.
+      {"a record length beyond 15 digits counts as shown", 1.0000000000000002, 25, 10, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SideInfo info;
-    info.RecordLengthDiv = c.record_length;
-    info.SamplesPerDiv = c.samples_per_div;
-    info.PretriggerPercent = c.percent;
-    const auto samples = PretriggerSamplesOf(info, "A.MEM");
+    const auto samples = PretriggerSamplesOf(Header(c.record_length, c.samples_per_div, c.percent), "A.MEM");
     ASSERT_TRUE(samples) << EnglishText(samples.error());
     EXPECT_EQ(*samples, c.expected);
   }
-  SideInfo empty;
-  const auto failed = PretriggerSamplesOf(empty, "A.MEM");
+  const auto failed = PretriggerSamplesOf(Header(1e20, 100, 50), "A.MEM");
   ASSERT_FALSE(failed);
-  EXPECT_EQ(EnglishText(failed.error()), "A.MEM: samples per division \"\" is not a number");
+  EXPECT_EQ(EnglishText(failed.error()), "A.MEM: pre-trigger of 5E+21 samples does not fit 32 bits");
 }
 
 TEST(PairValues, RecordSpan) {
-  SideInfo info;
-  info.SamplesPerDiv = "100";
-  info.RecordLengthDiv = "25";
-  EXPECT_EQ(*RecordSpanOf(info, "A"), 2500);
-  info.RecordLengthDiv = "1E20";
-  EXPECT_FALSE(RecordSpanOf(info, "A"));
+  EXPECT_EQ(*RecordSpanOf(Header(25, 100, 0), "A"), 2500);
+  EXPECT_FALSE(RecordSpanOf(Header(1e20, 100, 0), "A"));
 }
 
 TEST(SlaveTimeMap, LinesUpTheTriggerPoints) {

@@ -4,7 +4,7 @@
 namespace memmerge::testing {
 
 ReferenceInput ReferenceInputFor(const PairFixture& pair, const std::vector<bool>& inverted) {
-  return ReferenceInputOf(pair.master_info(), pair.slave_info(), ReadBytes(pair.dir() / "master.mem"),
+  return ReferenceInputOf(pair.master_header(), pair.slave_header(), ReadBytes(pair.dir() / "master.mem"),
                           ReadBytes(pair.dir() / "slave.mem"), inverted);
 }
 

@@ -4,25 +4,15 @@
 #include <cmath>
 
 #include "memfile/header_block.h"
+#include "memfile/shown_values.h"
 #include "merge/pair_values.h"
 
 namespace memmerge::testing {
 namespace {
 
-std::optional<int> Decode(int layout, StoredWord w) {
-  if (layout == 41) return DecodeWord41(w);
-  const auto v = DecodeWord80(w);
-  if (!v) return std::nullopt;
-  return *v;
-}
+std::optional<int> Decode(int layout, StoredWord w) { return DecodeWord(static_cast<WordFormat>(layout), w); }
 
-std::optional<StoredWord> Encode(int layout, int v) {
-  if (layout == 41) {
-    if (v < -32768 || v > 32767) return std::nullopt;
-    return EncodeWord41(static_cast<std::int16_t>(v));
-  }
-  return EncodeWord80(v);
-}
+std::optional<StoredWord> Encode(int layout, int v) { return EncodeWord(static_cast<WordFormat>(layout), v); }
 
 // Nearest, halves to even, into 16 bits.
 std::optional<int> Round16(double x) {
@@ -48,13 +38,13 @@ std::vector<StoredWord> WordsAt(std::span<const std::uint8_t> bytes, std::uint64
   return words;
 }
 
-ReferenceInput ReferenceInputOf(const SideInfo& m, const SideInfo& s, std::span<const std::uint8_t> master_bytes,
+ReferenceInput ReferenceInputOf(const RecordingHeader& m, const RecordingHeader& s, std::span<const std::uint8_t> master_bytes,
                                 std::span<const std::uint8_t> slave_bytes, const std::vector<bool>& inverted) {
   ReferenceInput in;
-  in.master_layout = m.LayoutCode;
-  in.slave_layout = s.LayoutCode;
-  in.master_channels = m.AnalogChannelCount;
-  in.slave_channels = s.AnalogChannelCount;
+  in.master_layout = m.LayoutCode();
+  in.slave_layout = s.LayoutCode();
+  in.master_channels = m.AnalogChannelCount();
+  in.slave_channels = s.AnalogChannelCount();
   in.master_samples = m.TotalSampleCount;
   in.slave_samples = s.TotalSampleCount;
   in.master_words = WordsAt(master_bytes, BlockOffset(m.HeaderBlockCount),
@@ -63,12 +53,12 @@ ReferenceInput ReferenceInputOf(const SideInfo& m, const SideInfo& s, std::span<
                            static_cast<std::uint64_t>(in.slave_channels) * in.slave_samples);
   in.master_pretrigger = *PretriggerSamplesOf(m, "master");
   in.slave_pretrigger = *PretriggerSamplesOf(s, "slave");
-  in.aligned = m.SamplingRateKHz == s.SamplingRateKHz && in.master_pretrigger == in.slave_pretrigger;
+  in.aligned = SameSamplingRateShown(m, s) && in.master_pretrigger == in.slave_pretrigger;
   in.master_span = RecordSpanOf(m, "master").has_value() ? *RecordSpanOf(m, "master") : 0;
   in.slave_span = RecordSpanOf(s, "slave").has_value() ? *RecordSpanOf(s, "slave") : 0;
   in.master_rate_hz = m.SamplingRateHz;
   in.slave_rate_hz = s.SamplingRateHz;
-  in.factor = SampleScaleFactorFor(m.LayoutCode, s.LayoutCode);
+  in.factor = SampleScaleFactorFor(m.Format, s.Format);
   in.inverted = inverted;
   return in;
 }

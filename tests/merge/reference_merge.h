@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "memfile/sample_word.h"
-#include "memfile/side_info.h"
+#include "memfile/word_format.h"
+#include "memfile/recording_header.h"
 
 namespace memmerge::testing {
 
@@ -28,16 +28,16 @@ struct ReferenceInput {
 /// count stored words from byte offset of bytes, which must hold them.
 std::vector<StoredWord> WordsAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::uint64_t count);
 
-/// The reference input for two files' SideInfo and whole bytes: each data section read
+/// The reference input for two files' headers and whole bytes: each data section read
 /// from its block count, the pair values derived as the merge derives them (a record
 /// span that cannot be had counts as 0).
-ReferenceInput ReferenceInputOf(const SideInfo& master, const SideInfo& slave,
+ReferenceInput ReferenceInputOf(const RecordingHeader& master, const RecordingHeader& slave,
                                 std::span<const std::uint8_t> master_bytes, std::span<const std::uint8_t> slave_bytes,
                                 const std::vector<bool>& inverted);
 
 class PairFixture;
 
-/// The reference input for a fixture's pair, read from its files and SideInfo.
+/// The reference input for a fixture's pair, read from its files and headers.
 ReferenceInput ReferenceInputFor(const PairFixture& pair, const std::vector<bool>& inverted);
 
 /// The data merge written the plain way, loop by loop in the order the merge is

@@ -141,12 +141,13 @@ TEST_F(Form01Catalogue, DirectoryEndingInTheSeparatorIsUsedAsItStands) {
   EXPECT_EQ(form().catalogue(0).LastIndex, 1);
   ASSERT_EQ(form().catalogue_files(0).size(), 2u);
   for (const auto& file : form().catalogue_files(0)) {
-    if (!file.recognised) {
-      EXPECT_TRUE(file.message.starts_with(directory + "B.MEM: ")) << file.message;
+    if (!file.recognised()) {
+      const std::string why = EnglishText(*file.unstamped);
+      EXPECT_TRUE(why.starts_with(directory + "B.MEM: ")) << why;
     }
   }
   form().File1(0).Click("A.MEM");
-  EXPECT_EQ(form().last_read_outcome(0), SideReadOutcome::Read) << form().last_read_message(0);
+  EXPECT_FALSE(form().last_read_error(0)) << EnglishText(*form().last_read_error(0));
 }
 
 TEST_F(Form01Catalogue, RefreshRebuildsBothSidesAndRereadsTheirLists) {
@@ -187,7 +188,8 @@ TEST_F(Form01Catalogue, DirectoryThatCannotBeListedGivesAnEmptyCatalogue) {
   form().Dir1(0).SetPath(path("missing"));
   EXPECT_EQ(form().catalogue(0).LastIndex, -1);
   EXPECT_TRUE(form().catalogue(0).FileName.empty());
-  EXPECT_EQ(form().catalogue_message(0),
+  ASSERT_TRUE(form().catalogue_error(0));
+  EXPECT_EQ(EnglishText(*form().catalogue_error(0)),
             path("missing").string() + ": cannot list directory: No such file or directory");
   EXPECT_EQ(form().Label36(2).caption(), "0");
   EXPECT_EQ(form().Label36(0).caption(), "");

@@ -42,7 +42,8 @@ TEST(Form01Command4, RunsTheMergeWithTheWindowLockedAndShowsTheSummary) {
   Form01::MergeRunHooks hooks;
   hooks.process_pending_events = [&] {
     ++events;
-    // Between master files only the start button and the navigation stay locked.
+    // Between master files the start button, the navigation and the settings stay
+    // locked: the run read the settings when it started.
     EXPECT_FALSE(form.Command4().enabled());
     EXPECT_FALSE(form.Command1().enabled());
     for (int s = 0; s < 2; ++s) {
@@ -50,7 +51,11 @@ TEST(Form01Command4, RunsTheMergeWithTheWindowLockedAndShowsTheSummary) {
       EXPECT_FALSE(form.Dir1(s).enabled());
       EXPECT_FALSE(form.File1(s).enabled());
     }
-    EXPECT_TRUE(form.Text4().enabled());
+    EXPECT_FALSE(form.Text1().enabled());
+    EXPECT_FALSE(form.Text4().enabled());
+    EXPECT_FALSE(form.Check1().enabled());
+    EXPECT_FALSE(form.Check2(0).enabled());
+    EXPECT_FALSE(form.Check2(31).enabled());
     EXPECT_EQ(form.mouse_pointer(), kHourglass);
     EXPECT_TRUE(form.merge_running());
     form.Command4().Click();  // a click on the disabled button starts no second run
@@ -64,6 +69,8 @@ TEST(Form01Command4, RunsTheMergeWithTheWindowLockedAndShowsTheSummary) {
   EXPECT_TRUE(form.Command4().enabled());
   EXPECT_TRUE(form.Command1().enabled());
   EXPECT_TRUE(form.File1(0).enabled());
+  EXPECT_TRUE(form.Text4().enabled());
+  EXPECT_TRUE(form.Check2(31).enabled());
   EXPECT_EQ(form.mouse_pointer(), kDefaultPointer);
   EXPECT_FALSE(form.merge_running());
   // The panels show the last pair.
@@ -85,7 +92,7 @@ TEST(Form01Command4, StatusLineNamesTheLastFailure) {
   form.Command4().Click();
   EXPECT_EQ(form.StatusLine().caption(),
             "変換終了: 合成 1 件、相手なし 0 件、失敗 1 件 / 失敗: A2.MEM: " + (sides.dir / "m" / "A2.MEM").string() +
-                ": unusable recording: time per division \"0ms\" has no number");
+                ": この波形ファイルは使えません: 時間軸(/DIV) \"0ms\" に数値がありません");
   EXPECT_EQ(form.last_run_summary().failed, 1);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "form_test_support.h"
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
 #include "support/temp_dir.h"
 #include "ui/form01.h"
 
@@ -65,8 +65,7 @@ TEST_F(Form01Panel, SelectionFillsTheSidesPanel) {
   for (int s = 0; s < kSides; ++s) {
     SCOPED_TRACE(s);
     form().InFileName(s).SetCaption("A.MEM");
-    ASSERT_EQ(form().last_read_outcome(s), SideReadOutcome::Read) << form().last_read_message(s);
-    EXPECT_EQ(form().last_read_message(s), "");
+    ASSERT_FALSE(form().last_read_error(s)) << EnglishText(*form().last_read_error(s));
     EXPECT_EQ(form().Label28(s).caption(), "8835");
     EXPECT_EQ(form().Label15(4 * s).caption(), "12/10/06(土)");
     EXPECT_EQ(form().Label15(4 * s + 1).caption(), "10:00:00");
@@ -88,16 +87,13 @@ TEST_F(Form01Panel, SelectionFillsTheSidesPanel) {
       EXPECT_EQ(form().Label14(index).enabled(), row < 4);
     }
 
-    // The record is the whole computation of the file, raw texts included.
-    const SideRead read = ReadSideInfo(path("A.MEM"));
-    const SideInfo& info = form().side_info(s);
-    EXPECT_EQ(info.HeaderBlockCount, 18);
-    EXPECT_EQ(info.AnalogChannelCount, 4);
-    EXPECT_EQ(info.AnalogChannelBlock, read.info.AnalogChannelBlock);
-    EXPECT_EQ(info.RangeText, read.info.RangeText);
-    EXPECT_EQ(info.TimePerDivText, read.info.TimePerDivText);
-    EXPECT_EQ(info.SamplingRateHz, 100000.0f);
-    EXPECT_EQ(info.TotalSampleCount, 2500);
+    // The side holds the recording it shows.
+    ASSERT_TRUE(form().shown_recording(s));
+    const RecordingHeader& shown = *form().shown_recording(s);
+    EXPECT_EQ(shown.HeaderBlockCount, 18);
+    EXPECT_EQ(shown.AnalogChannelCount(), 4);
+    EXPECT_EQ(shown.SamplingRateHz, 100000.0f);
+    EXPECT_EQ(shown.TotalSampleCount, 2500);
   }
 }
 
@@ -107,7 +103,7 @@ TEST_F(Form01Panel, SelectionLeavesTheOtherSideAlone) {
   EXPECT_EQ(form().Label15(0).caption(), "");
   EXPECT_EQ(form().Label14(0).caption(), "");
   EXPECT_EQ(form().Label12(1).caption(), "ch2");
-  EXPECT_EQ(form().side_info(0).HeaderBlockCount, 0);
+  EXPECT_FALSE(form().shown_recording(0));
 }
 
 TEST_F(Form01Panel, ChannelsThatAreNotContiguousFillTheFirstRows) {
@@ -127,7 +123,7 @@ TEST_F(Form01Panel, ChannelsThatAreNotContiguousFillTheFirstRows) {
     EXPECT_EQ(form().Label14(16 + row).caption(), row < 3 ? ranges[row] : "--");
     EXPECT_EQ(form().Label14(16 + row).enabled(), row < 3);
   }
-  EXPECT_EQ(form().side_info(1).RangeTextByBlock[10], "50mV      ");
+  EXPECT_EQ(form().shown_recording(1)->Channels[2].RangeText, "50mV      ");
 }
 
 TEST_F(Form01Panel, SelectingTheSameNameReadsTheFileAgain) {
@@ -138,24 +134,21 @@ TEST_F(Form01Panel, SelectingTheSameNameReadsTheFileAgain) {
   Write(path("A.MEM"), changed);
   form().InFileName(0).SetCaption("A.MEM");
   EXPECT_EQ(form().Label28(0).caption(), "MR8880");
-  EXPECT_EQ(form().side_info(0).LayoutCode, 80);
-  EXPECT_EQ(form().side_info(0).HeaderBlockCount, 19);
+  EXPECT_EQ(form().shown_recording(0)->Format, WordFormat::Offset8192);
+  EXPECT_EQ(form().shown_recording(0)->HeaderBlockCount, 19);
 }
 
-TEST_F(Form01Panel, UnrecognisedFileKeepsThePanelButTakesItsHeaderBlockCount) {
+TEST_F(Form01Panel, UnrecognisedFileKeepsThePanel) {
   form().InFileName(0).SetCaption("A.MEM");
-  const SideInfo before = form().side_info(0);
   auto window = testing::WindowState(form());
   form().Command4().SetEnabled(false);
 
   form().InFileName(0).SetCaption("X.MEM");
-  EXPECT_EQ(form().last_read_outcome(0), SideReadOutcome::NotRecognised);
-  EXPECT_EQ(form().last_read_message(0),
+  ASSERT_TRUE(form().last_read_error(0));
+  EXPECT_EQ(EnglishText(*form().last_read_error(0)),
             path("X.MEM").string() + ": not a recognised recording: signature \"XX\" is not \"HW\"");
-  EXPECT_EQ(form().side_info(0).HeaderBlockCount, 20);
-  EXPECT_EQ(form().side_info(0).Model, before.Model);
-  EXPECT_EQ(form().side_info(0).RecordTimeMs, before.RecordTimeMs);
-  EXPECT_EQ(form().side_info(0).RangeText, before.RangeText);
+  ASSERT_TRUE(form().shown_recording(0));
+  EXPECT_EQ(form().shown_recording(0)->HeaderBlockCount, 18);
   // Only the name differs on the window; the file still enables the start button.
   auto after = testing::WindowState(form());
   for (auto* state : {&window, &after}) {
@@ -164,27 +157,32 @@ TEST_F(Form01Panel, UnrecognisedFileKeepsThePanelButTakesItsHeaderBlockCount) {
   EXPECT_EQ(after, window);
 }
 
-TEST_F(Form01Panel, UnusableFileLeavesTheSideExactlyAsItWas) {
+// Left as it was, the panel would show the previous file's values under this file's
+// name: the side is cleared as for a file that cannot be opened, and the status line says
+// why, in Japanese.
+TEST_F(Form01Panel, UnusableFileClearsTheSideAndSaysWhy) {
   form().InFileName(0).SetCaption("A.MEM");
-  const SideInfo before = form().side_info(0);
-  auto window = testing::WindowState(form());
+  form().Command4().SetEnabled(false);
 
   form().InFileName(0).SetCaption("U.MEM");
-  EXPECT_EQ(form().last_read_outcome(0), SideReadOutcome::Unusable);
-  EXPECT_EQ(form().last_read_message(0),
+  ASSERT_TRUE(form().last_read_error(0));
+  EXPECT_EQ(EnglishText(*form().last_read_error(0)),
             path("U.MEM").string() + ": unusable recording: time per division \"0ms\" has no number");
-  const SideInfo& after_info = form().side_info(0);
-  EXPECT_EQ(after_info.HeaderBlockCount, 18);  // not the 20 of the unusable file
-  EXPECT_EQ(after_info.Model, before.Model);
-  EXPECT_EQ(after_info.TimePerDivText, before.TimePerDivText);
-  EXPECT_EQ(after_info.SamplingRateKHz, before.SamplingRateKHz);
-  EXPECT_EQ(after_info.SamplingRateHz, before.SamplingRateHz);
-  EXPECT_EQ(after_info.RangeText, before.RangeText);
-  auto after = testing::WindowState(form());
-  for (auto* state : {&window, &after}) {
-    std::erase_if(*state, [](const std::string& line) { return line.starts_with("InFileName(0)"); });
+  EXPECT_FALSE(form().shown_recording(0));
+  for (const Label* label : {&form().Label15(0), &form().Label15(1), &form().Label15(2), &form().Label15(3),
+                             &form().T_Div(0), &form().V_Div(0), &form().LabASn(0), &form().Label28(0),
+                             &form().Label21(0), &form().Label26(0), &form().Label26(1), &form().Label14(0)}) {
+    EXPECT_EQ(label->caption(), "") << label->display_name();
   }
-  EXPECT_EQ(after, window);
+  EXPECT_EQ(form().Label12(0).caption(), "ch1");  // channel labels stay
+  EXPECT_EQ(form().StatusLine().caption(), path("U.MEM").string() +
+                                               ": この波形ファイルは使えません: 時間軸(/DIV) \"0ms\" に数値がありません");
+  EXPECT_TRUE(form().Command4().enabled());  // the file opened
+
+  // A usable file takes the reason away again.
+  form().InFileName(0).SetCaption("A.MEM");
+  EXPECT_EQ(form().StatusLine().caption(), "");
+  EXPECT_EQ(form().Label28(0).caption(), "8835");
 }
 
 TEST_F(Form01Panel, NameThatOpensNoFileEmptiesTheTextsAndKeepsTheChannelLabels) {
@@ -204,8 +202,9 @@ TEST_F(Form01Panel, NameThatOpensNoFileEmptiesTheTextsAndKeepsTheChannelLabels) 
     form().Command4().SetEnabled(false);
 
     form().InFileName(1).SetCaption(c.file);
-    EXPECT_EQ(form().last_read_outcome(1), SideReadOutcome::CannotOpen);
-    EXPECT_EQ(form().last_read_message(1), c.message);
+    ASSERT_TRUE(form().last_read_error(1));
+    EXPECT_EQ(form().last_read_error(1)->kind, ErrorKind::CannotOpen);
+    EXPECT_EQ(EnglishText(*form().last_read_error(1)), c.message);
     for (const Label* label : {&form().Label15(4), &form().Label15(5), &form().Label15(6), &form().Label15(7),
                                &form().T_Div(1), &form().V_Div(1), &form().LabASn(1), &form().Label28(1),
                                &form().Label21(1), &form().Label26(2), &form().Label26(3)}) {
@@ -217,15 +216,8 @@ TEST_F(Form01Panel, NameThatOpensNoFileEmptiesTheTextsAndKeepsTheChannelLabels) 
       EXPECT_EQ(form().Label14(16 + row).enabled(), row < 4);  // enabled states stay
       EXPECT_EQ(form().Label12(16 + row).caption(), row < 4 ? "ch" + std::to_string(row + 1) : "ch--");
     }
-    const SideInfo& info = form().side_info(1);
-    EXPECT_EQ(info.Model, "");
-    EXPECT_EQ(info.SamplesPerDiv, "");
-    EXPECT_EQ(info.RangeText[0], "");
-    EXPECT_EQ(info.ChannelLabel[0], "ch1");
-    EXPECT_EQ(info.HeaderBlockCount, 18);
-    EXPECT_EQ(info.AnalogChannelCount, 4);
-    EXPECT_EQ(info.LayoutCode, 41);
-    EXPECT_EQ(info.SamplingRateHz, 100000.0f);
+    EXPECT_FALSE(form().shown_recording(1));
+    EXPECT_EQ(form().StatusLine().caption(), "");  // no word for a file that is not there
     EXPECT_FALSE(form().Command4().enabled());  // not touched
     EXPECT_FALSE(std::filesystem::exists(path("MISSING.MEM")));
   }

@@ -61,10 +61,10 @@ TEST(Form01, StartsWithTheInitialContents) {
     // No catalogue until a directory change or a refresh.
     EXPECT_EQ(form.catalogue(s).LastIndex, -1);
     EXPECT_TRUE(form.catalogue(s).FileName.empty());
-    EXPECT_EQ(form.side_info(s).Model, "----");
-    EXPECT_EQ(form.side_info(s).HeaderBlockCount, 0);
-    EXPECT_EQ(form.side_info(s).LayoutCode, 0);
-    EXPECT_EQ(form.last_read_outcome(s), SideReadOutcome::CannotOpen);
+    EXPECT_EQ(form.Label28(s).caption(), "----");
+    EXPECT_FALSE(form.shown_recording(s));
+    ASSERT_TRUE(form.last_read_error(s));
+    EXPECT_EQ(form.last_read_error(s)->kind, ErrorKind::CannotOpen);
     EXPECT_EQ(form.Frame19(s).caption(), "入力ファイル情報");
     EXPECT_EQ(form.Frame18(s).caption(), "入力レンジ(/DIV)");
     EXPECT_EQ(form.Label37(s).caption(), "読み込み中データ");
@@ -103,7 +103,6 @@ TEST(Form01, ChannelCaptionsFollowEachPanelsRowOrder) {
     SCOPED_TRACE(index);
     EXPECT_EQ(form.Label12(index).caption(), caption);
   }
-  EXPECT_EQ(form.side_info(1).ChannelLabel[1], "ch3");  // the record mirrors the panel
 }
 
 TEST(Form01, EveryControlIsFoundByNameAndIndex) {
@@ -180,7 +179,7 @@ TEST(Form01, ClickInTheFileListSelectsTheFileIntoItsSide) {
   EXPECT_EQ(form.InFileName(1).caption(), "A.MEM");
   EXPECT_EQ(form.Label28(1).caption(), "MR8880");
   EXPECT_EQ(form.Label28(0).caption(), "----");
-  EXPECT_EQ(form.side_info(1).LayoutCode, 80);
+  EXPECT_EQ(form.shown_recording(1)->Format, WordFormat::Offset8192);
 }
 
 TEST(Form01, DirectoryChangeEventsRunOnlyForAnotherDirectory) {

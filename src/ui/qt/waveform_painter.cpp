@@ -1,5 +1,7 @@
 #include "ui/qt/waveform_painter.h"
 
+#include "ui/panel_texts.h"
+
 #include <QFontMetrics>
 #include <QLine>
 #include <QPainter>
@@ -123,7 +125,7 @@ struct HeaderItem {
 // The recording's information in the window's words, as far as the width allows.
 void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, const Waveform& waveform,
                 const std::string& name) {
-  const SideInfo& info = waveform.info;
+  const PanelTexts info = PanelTextsOf(waveform.header);
   const HeaderItem items[] = {
       {"測定器形式", info.Model, ""},           {"測定年月日", info.StartDateText, ""},
       {"測定開始時間", info.StartTimeText, ""}, {"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz"},

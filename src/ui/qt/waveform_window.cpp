@@ -60,7 +60,7 @@ QWidget* OpenWaveformPreview(const std::filesystem::path& path, QWidget* parent)
   } else {
     auto* box =
         new QMessageBox(QMessageBox::Warning, PreviewCaption(path),
-                        QStringLiteral("波形を表示できません。\n") + QString::fromStdString(JapaneseText(waveform.error())),
+                        QString::fromStdString(Japanese(Msg(MessageId::CannotShowWaveform, waveform.error().message))),
                         QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("WaveformMessage"));
     box->setTextFormat(Qt::PlainText);

@@ -62,7 +62,7 @@ TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLo
 
   const std::map<std::string, bool> expected = {
       {"Command4", false}, {"Command1", false}, {"Drive1", false}, {"Dir1", false},  {"File1", false},
-      {"Command5", true},  {"Text1", true},     {"Text4", true},   {"Check1", true},
+      {"Command5", true},  {"Text1", false},    {"Text4", false},  {"Check1", false},
   };
   EXPECT_EQ(enabled_during_run, expected);
   EXPECT_TRUE(wait_cursor);

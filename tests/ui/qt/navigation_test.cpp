@@ -103,7 +103,7 @@ TEST(WindowNavigation, ClickingAFileFillsTheSidesPanels) {
   EXPECT_FALSE(f.Widget<QLabel>("Label15", 5)->text().isEmpty());
   EXPECT_EQ(f.Widget<QLabel>("Label28", 0)->text(), "----");  // the master's side is untouched
   // Rows without a channel are drawn disabled.
-  const int channels = f.form.side_info(1).AnalogChannelCount;
+  const int channels = f.form.shown_recording(1)->AnalogChannelCount();
   ASSERT_GT(channels, 0);
   ASSERT_LT(channels, kChannelRows);
   EXPECT_TRUE(f.Widget("Label14", kChannelRows + channels - 1)->isEnabled());

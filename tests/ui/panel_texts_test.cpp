@@ -1,4 +1,4 @@
-#include "memfile/side_info.h"
+#include "memfile/recording_header.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,15 @@
 #include "memfile/mem_writer.h"
 #include "memfile/number_text.h"
 #include "support/temp_dir.h"
+#include "ui/panel_texts.h"
 
 namespace memmerge {
 namespace {
 
-SideRead Compute(const RecordingSpec& spec) { return ComputeSideInfo(BuildHeaderArea(spec), "T.MEM"); }
+Result<RecordingHeader> Compute(const RecordingSpec& spec) { return ParseRecordingHeader(BuildHeaderArea(spec), "T.MEM"); }
+
+// What the window's panel shows of a recording: the header's values as texts.
+ui::PanelTexts Texts(const RecordingHeader& header) { return ui::PanelTextsOf(header); }
 
 // The recording of the worked example: 100 samples per 1 ms division, 2500 samples.
 RecordingSpec WorkedExample() {
@@ -23,30 +27,30 @@ RecordingSpec WorkedExample() {
   return spec;
 }
 
-TEST(SideInfo, WorkedExampleFillsEveryPanelValue) {
-  const SideRead read = Compute(WorkedExample());
-  ASSERT_EQ(read.outcome, SideReadOutcome::Read) << read.message;
-  const SideInfo& info = read.info;
+TEST(RecordingHeader, WorkedExampleFillsEveryPanelValue) {
+  const auto read = Compute(WorkedExample());
+  ASSERT_TRUE(read) << EnglishText(read.error());
+  const ui::PanelTexts texts = Texts(*read);
+  const ui::PanelTexts& info = texts;
   EXPECT_EQ(info.Model, "8835");
-  EXPECT_EQ(info.LayoutCode, 41);
-  EXPECT_EQ(info.HeaderBlockCount, 18);
+  EXPECT_EQ(read->LayoutCode(), 41);
+  EXPECT_EQ(read->HeaderBlockCount, 18);
   EXPECT_EQ(info.SamplesPerDiv, "100");
   EXPECT_EQ(info.CountsPerDiv, "1600");
   EXPECT_EQ(info.StartDateText, "12/10/06(土)");  // 2012-10-06 was a Saturday
   EXPECT_EQ(info.StartTimeText, "10:00:00");
-  EXPECT_EQ(info.TimePerDivText, std::string("1ms") + std::string(9, '\0'));  // all 12 bytes kept
+  EXPECT_EQ(read->TimePerDivText, std::string("1ms") + std::string(9, '\0'));  // all 12 bytes kept
+  EXPECT_EQ(info.TimePerDiv, "1ms");
   EXPECT_EQ(info.RecordLengthDiv, "25");
   EXPECT_EQ(info.TotalSamples, "2500");
-  EXPECT_EQ(info.TotalSampleCount, 2500);
+  EXPECT_EQ(read->TotalSampleCount, 2500);
   EXPECT_EQ(info.SamplingRateKHz, "100");
-  EXPECT_EQ(info.SamplingRateHz, 100000.0f);
+  EXPECT_EQ(read->SamplingRateHz, 100000.0f);
   EXPECT_EQ(info.PretriggerPercent, "10");
   EXPECT_EQ(info.RecordTimeMs, "24.99");
-  EXPECT_EQ(read.HeaderBlockCount, 18);
-  EXPECT_TRUE(read.message.empty());
 }
 
-TEST(SideInfo, TimePerDivisionGivesRateAndRecordTime) {
+TEST(RecordingHeader, TimePerDivisionGivesRateAndRecordTime) {
   struct Case {
     const char* name;
     std::string time_per_div;
@@ -75,15 +79,16 @@ TEST(SideInfo, TimePerDivisionGivesRateAndRecordTime) {
     RecordingSpec spec = WorkedExample();
     spec.time_per_div = c.time_per_div;
     spec.samples_per_div = c.samples_per_div;
-    const SideRead read = Compute(spec);
-    ASSERT_EQ(read.outcome, SideReadOutcome::Read) << read.message;
-    EXPECT_EQ(read.info.SamplingRateKHz, c.rate_khz);
-    EXPECT_EQ(read.info.SamplingRateHz, c.rate_hz);
-    EXPECT_EQ(read.info.RecordTimeMs, c.record_time_ms);
+    const auto read = Compute(spec);
+    ASSERT_TRUE(read) << EnglishText(read.error());
+  const ui::PanelTexts texts = Texts(*read);
+    EXPECT_EQ(texts.SamplingRateKHz, c.rate_khz);
+    EXPECT_EQ(read->SamplingRateHz, c.rate_hz);
+    EXPECT_EQ(texts.RecordTimeMs, c.record_time_ms);
   }
 }
 
-TEST(SideInfo, ModelDecidesLayoutAndSamplesPerDivision) {
+TEST(RecordingHeader, ModelDecidesLayoutAndSamplesPerDivision) {
   struct Case {
     const char* model;
     std::int16_t layout;
@@ -100,52 +105,55 @@ TEST(SideInfo, ModelDecidesLayoutAndSamplesPerDivision) {
     RecordingSpec spec = WorkedExample();
     spec.model = c.model;
     spec.samples_per_div = "250";
-    const SideRead read = Compute(spec);
-    ASSERT_EQ(read.outcome, SideReadOutcome::Read) << read.message;
-    EXPECT_EQ(read.info.Model, c.model);
-    EXPECT_EQ(read.info.LayoutCode, c.layout);
-    EXPECT_EQ(read.info.SamplesPerDiv, c.samples_per_div);
+    const auto read = Compute(spec);
+    ASSERT_TRUE(read) << EnglishText(read.error());
+  const ui::PanelTexts texts = Texts(*read);
+    EXPECT_EQ(texts.Model, c.model);
+    EXPECT_EQ(read->LayoutCode(), c.layout);
+    EXPECT_EQ(texts.SamplesPerDiv, c.samples_per_div);
   }
 }
 
-TEST(SideInfo, TotalSamplesShownInSinglePrecisionButKeptExact) {
+TEST(RecordingHeader, TotalSamplesShownInSinglePrecisionButKeptExact) {
   RecordingSpec spec = WorkedExample();
   spec.total_samples = "12345678";
-  const SideRead read = Compute(spec);
-  ASSERT_EQ(read.outcome, SideReadOutcome::Read) << read.message;
-  EXPECT_EQ(read.info.TotalSamples, "1.234568E+07");
-  EXPECT_EQ(StrictNumberParse(read.info.TotalSamples), 12345680.0);
-  EXPECT_EQ(read.info.TotalSampleCount, 12345678);
+  const auto read = Compute(spec);
+  ASSERT_TRUE(read) << EnglishText(read.error());
+  const ui::PanelTexts texts = Texts(*read);
+  EXPECT_EQ(texts.TotalSamples, "1.234568E+07");
+  EXPECT_EQ(StrictNumberParse(texts.TotalSamples), 12345680.0);
+  EXPECT_EQ(read->TotalSampleCount, 12345678);
   // The record time is computed from the shown text, as the panel's reader would.
-  EXPECT_EQ(read.info.RecordTimeMs, "123456.79");
+  EXPECT_EQ(texts.RecordTimeMs, "123456.79");
 }
 
-TEST(SideInfo, FirstFourBlocksActiveRestOff) {
+TEST(RecordingHeader, FirstFourBlocksActiveRestOff) {
   RecordingSpec spec = WorkedExample();
   spec.channels = {{.slot = 0, .range = "500mV"},
                    {.slot = 1, .range = "1V"},
                    {.slot = 2, .range = "20mV"},
                    {.slot = 3, .range = "5V"}};  // slots 4-15 are written "HC" + "OFF"
-  const SideRead read = Compute(spec);
-  ASSERT_EQ(read.outcome, SideReadOutcome::Read) << read.message;
-  const SideInfo& info = read.info;
-  EXPECT_EQ(info.AnalogChannelCount, 4);
+  const auto read = Compute(spec);
+  ASSERT_TRUE(read) << EnglishText(read.error());
+  const ui::PanelTexts texts = Texts(*read);
+  EXPECT_EQ(read->AnalogChannelCount(), 4);
+  EXPECT_EQ(texts.channel_rows, 4);
   const std::vector<std::string> ranges = {"500mV     ", "1V        ", "20mV      ", "5V        "};
   for (int row = 0; row < kChannelSlots; ++row) {
     SCOPED_TRACE(row);
     if (row < 4) {
-      EXPECT_EQ(info.AnalogChannelBlock[row], row + 1);
-      EXPECT_EQ(info.ChannelLabel[row], "ch" + std::to_string(row + 1));
-      EXPECT_EQ(info.RangeText[row], ranges[row]);  // all 10 bytes, for the merge
-      EXPECT_EQ(info.RangeTextByBlock[row + 1], ranges[row]);
+      EXPECT_EQ(read->Channels[row].Block, row + 1);
+      EXPECT_EQ(read->Channels[row].RangeText, ranges[row]);  // all 10 bytes, for the merge
+      EXPECT_EQ(texts.ChannelLabel[row], "ch" + std::to_string(row + 1));
+      EXPECT_EQ(texts.RangeText[row], ShownRangeText(ranges[row]));
     } else {
-      EXPECT_EQ(info.ChannelLabel[row], "ch--");
-      EXPECT_EQ(info.RangeText[row], "--");
+      EXPECT_EQ(texts.ChannelLabel[row], "ch--");
+      EXPECT_EQ(texts.RangeText[row], "--");
     }
   }
 }
 
-TEST(SideInfo, ChannelsThatAreNotContiguousFillRowsInOrder) {
+TEST(RecordingHeader, ChannelsThatAreNotContiguousFillRowsInOrder) {
   RecordingSpec spec = WorkedExample();
   spec.channels = {
       {.slot = 0, .kind = "XX"},                     // another kind of block: inactive
@@ -154,33 +162,31 @@ TEST(SideInfo, ChannelsThatAreNotContiguousFillRowsInOrder) {
       {.slot = 4, .number = "07", .range = "2V"},    // block 5, number with a leading zero
       {.slot = 9, .number = "10", .range = "50mV"},  // block 10, after a gap
   };
-  const SideRead read = Compute(spec);
-  ASSERT_EQ(read.outcome, SideReadOutcome::Read) << read.message;
-  const SideInfo& info = read.info;
-  ASSERT_EQ(info.AnalogChannelCount, 3);
-  EXPECT_EQ(info.AnalogChannelBlock[0], 2);
-  EXPECT_EQ(info.AnalogChannelBlock[1], 5);
-  EXPECT_EQ(info.AnalogChannelBlock[2], 10);
-  EXPECT_EQ(info.ChannelLabel[0], "ch2");
-  EXPECT_EQ(info.ChannelLabel[1], "ch7");
-  EXPECT_EQ(info.ChannelLabel[2], "ch10");
-  EXPECT_EQ(info.RangeText[0], "1V        ");
-  EXPECT_EQ(info.RangeText[1], "2V        ");
-  EXPECT_EQ(info.RangeText[2], "50mV      ");
+  const auto read = Compute(spec);
+  ASSERT_TRUE(read) << EnglishText(read.error());
+  const ui::PanelTexts texts = Texts(*read);
+  ASSERT_EQ(read->AnalogChannelCount(), 3);
+  EXPECT_EQ(read->Channels[0].Block, 2);
+  EXPECT_EQ(read->Channels[1].Block, 5);
+  EXPECT_EQ(read->Channels[2].Block, 10);
+  // The merge finds each active channel's range with its block.
+  EXPECT_EQ(read->Channels[0].RangeText, "1V        ");
+  EXPECT_EQ(read->Channels[1].RangeText, "2V        ");
+  EXPECT_EQ(read->Channels[2].RangeText, "50mV      ");
+  EXPECT_EQ(texts.ChannelLabel[0], "ch2");
+  EXPECT_EQ(texts.ChannelLabel[1], "ch7");
+  EXPECT_EQ(texts.ChannelLabel[2], "ch10");
+  EXPECT_EQ(texts.RangeText[0], "1V");
+  EXPECT_EQ(texts.RangeText[1], "2V");
+  EXPECT_EQ(texts.RangeText[2], "50mV");
   for (int row = 3; row < kChannelSlots; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(info.ChannelLabel[row], "ch--");
-    EXPECT_EQ(info.RangeText[row], "--");
+    EXPECT_EQ(texts.ChannelLabel[row], "ch--");
+    EXPECT_EQ(texts.RangeText[row], "--");
   }
-  // The merge finds each active channel's range by its block number.
-  EXPECT_EQ(info.RangeTextByBlock[2], "1V        ");
-  EXPECT_EQ(info.RangeTextByBlock[5], "2V        ");
-  EXPECT_EQ(info.RangeTextByBlock[10], "50mV      ");
-  EXPECT_EQ(info.RangeTextByBlock[1], "");
-  EXPECT_EQ(info.RangeTextByBlock[4], "");
 }
 
-TEST(SideInfo, LaterStepsThatFailMakeTheFileUnusable) {
+TEST(RecordingHeader, LaterStepsThatFailMakeTheFileUnusable) {
   struct Case {
     const char* name;
     std::function<void(RecordingSpec&)> patch;
@@ -207,24 +213,25 @@ TEST(SideInfo, LaterStepsThatFailMakeTheFileUnusable) {
     RecordingSpec spec = WorkedExample();
     spec.header_block_count = "20";
     c.patch(spec);
-    const SideRead read = Compute(spec);
-    EXPECT_EQ(read.outcome, SideReadOutcome::Unusable);
-    EXPECT_EQ(read.message, c.message);
-    EXPECT_EQ(read.HeaderBlockCount, 20);
+    const auto read = Compute(spec);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, ErrorKind::Unusable);
+    EXPECT_EQ(EnglishText(read.error()), c.message);
   }
 }
 
-TEST(SideInfo, UnrecognisedFileStillGivesItsHeaderBlockCount) {
+TEST(RecordingHeader, UnrecognisedFileSaysWhy) {
   RecordingSpec spec = WorkedExample();
   spec.signature = "XX";
-  spec.header_block_count = "20";
-  const SideRead read = Compute(spec);
-  EXPECT_EQ(read.outcome, SideReadOutcome::NotRecognised);
-  EXPECT_EQ(read.HeaderBlockCount, 20);
-  EXPECT_EQ(read.message, "T.MEM: not a recognised recording: signature \"XX\" is not \"HW\"");
+  const auto read = Compute(spec);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, ErrorKind::NotRecognised);
+  EXPECT_EQ(EnglishText(read.error()), "T.MEM: not a recognised recording: signature \"XX\" is not \"HW\"");
+  EXPECT_EQ(JapaneseText(read.error()),
+            "T.MEM: 対応する記録計の波形ファイルではありません: 識別子 \"XX\" が \"HW\" ではありません");
 }
 
-TEST(SideInfo, NamesThatOpenNoFileCannotBeOpened) {
+TEST(RecordingHeader, NamesThatOpenNoFileCannotBeOpened) {
   testing::TempDir dir;
   std::filesystem::create_directory(dir / "D.MEM");
   struct Case {
@@ -238,25 +245,25 @@ TEST(SideInfo, NamesThatOpenNoFileCannotBeOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SideRead read = ReadSideInfo(c.path);
-    EXPECT_EQ(read.outcome, SideReadOutcome::CannotOpen);
-    EXPECT_EQ(read.message, c.path.string() + ": " + c.reason);
-    EXPECT_FALSE(read.HeaderBlockCount.has_value());
+    const auto read = ReadRecordingHeader(c.path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, ErrorKind::CannotOpen);
+    EXPECT_EQ(EnglishText(read.error()), c.path.string() + ": " + c.reason);
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "MISSING.MEM"));  // reading never creates
 }
 
-TEST(SideInfo, ReadsOnlyTheHeaderOfAFileWithoutItsDataSection) {
+TEST(RecordingHeader, ReadsOnlyTheHeaderOfAFileWithoutItsDataSection) {
   testing::TempDir dir;
   RecordingSpec spec = WorkedExample();
   spec.total_samples = "12345678";  // far more than the file holds
   ASSERT_TRUE(WriteRecording(dir / "A.MEM", spec));
-  const SideRead read = ReadSideInfo(dir / "A.MEM");
-  ASSERT_EQ(read.outcome, SideReadOutcome::Read) << read.message;
-  EXPECT_EQ(read.info.TotalSampleCount, 12345678);
+  const auto read = ReadRecordingHeader(dir / "A.MEM");
+  ASSERT_TRUE(read) << EnglishText(read.error());
+  EXPECT_EQ(read->TotalSampleCount, 12345678);
 }
 
-TEST(SideInfo, ShownTextsDropFillers) {
+TEST(RecordingHeader, ShownTextsDropFillers) {
   struct Case {
     const char* name;
     std::string stored;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <string>
+#include <string_view>
+
+#include "memfile/channel_block.h"
+
+namespace memmerge {
+
+inline constexpr int kMasterSide = 0;
+inline constexpr int kSlaveSide = 1;
+
+/// Channels of one side by position among its active analog channels, 0-based: bit c is
+/// the side's c-th active channel.
+using ChannelSet = std::bitset<kChannelSlots>;
+
+/// What a merge run is asked to do; read once when the run starts, so that nothing
+/// changes half-way.
+struct MergeSettings {
+  /// The largest difference of the recording start times, in seconds, that still
+  /// makes a pair. A negative one pairs nothing.
+  double tolerance_seconds = 5;
+  /// The output path of a pair is this text immediately followed by the master file's
+  /// name, nothing inserted.
+  std::string output_prefix;
+  /// Delete both sources of a pair once every merge they took part in is complete.
+  bool delete_sources = false;
+  /// Channels whose values are negated in the merged file, per side (master, slave).
+  std::array<ChannelSet, 2> inverted;
+};
+
+/// The tolerance as the window's seconds box reads its text: the leading number, blanks
+/// skipped, 0 when there is none ("2.5s" is 2.5, "abc" is 0).
+double ToleranceFromText(std::string_view text);
+
+}  // namespace memmerge
