@@ -140,8 +140,7 @@ double FormulaBytes(const Pair& pair) {
 }
 
 void Report(double seconds, std::uint64_t bytes, const Pair* pair) {
-  std::printf("seconds=%.6f bytes=%llu peak_rss_kb=%ld", seconds, static_cast<unsigned long long>(bytes),
-              PeakRssKb());
+  std::printf("seconds=%.6f bytes=%llu peak_rss_kb=%ld", seconds, static_cast<unsigned long long>(bytes), PeakRssKb());
   if (pair) std::printf(" formula_kb=%.0f", FormulaBytes(*pair) / 1024.0);
   std::printf("\n");
 }

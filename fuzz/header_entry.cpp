@@ -8,8 +8,8 @@
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
 #include "memfile/recording_header.h"
-#include "ui/panel_texts.h"
 #include "merge/pair_values.h"
+#include "ui/panel_texts.h"
 
 namespace memmerge::fuzz {
 namespace {
@@ -21,7 +21,8 @@ std::string CheckUsable(const RecordingHeader& header, const RecordingIdentity& 
   if (header.Model != identity.Model || header.Format != identity.Format) return "model differs from the identity";
   if (header.StartDateTime != identity.StartDateTime) return "start time differs from the identity";
   if (header.HeaderBlockCount != identity.HeaderBlockCount) return "header block count differs from the identity";
-  if (header.LayoutCode() != 41 && header.LayoutCode() != 80) return "layout code " + std::to_string(header.LayoutCode());
+  if (header.LayoutCode() != 41 && header.LayoutCode() != 80)
+    return "layout code " + std::to_string(header.LayoutCode());
 
   if (header.AnalogChannelCount() > kChannelSlots) {
     return "analog channel count " + std::to_string(header.AnalogChannelCount());

@@ -30,8 +30,8 @@ class PairHost final : public RunObserver {
  public:
   PairHost(const fs::path& root, std::uint8_t options) : options_(options) {
     for (int side : {kMasterSide, kSlaveSide}) {
-      sides_[side] = RunSide{RecordingCatalogue{{kSourceName}, {0}, 0},
-                             root / (side == kMasterSide ? "master" : "slave")};
+      sides_[side] =
+          RunSide{RecordingCatalogue{{kSourceName}, {0}, 0}, root / (side == kMasterSide ? "master" : "slave")};
     }
     output_directory_ = root / "out";
   }
@@ -42,7 +42,8 @@ class PairHost final : public RunObserver {
     settings.delete_sources = (options_ & kDeleteSources) != 0;
     const auto inverted = Inverted(options_);
     for (int index = 0; index < 32; ++index) {
-      if (inverted[static_cast<std::size_t>(index)]) settings.inverted[index / 16].set(static_cast<std::size_t>(index % 16));
+      if (inverted[static_cast<std::size_t>(index)])
+        settings.inverted[index / 16].set(static_cast<std::size_t>(index % 16));
     }
     return RunMerge(settings, sides_, *this);
   }
@@ -133,7 +134,7 @@ std::string CheckMerged(const PairHost& host, const PairParts& parts) {
 
   const auto words = testing::WordsAt(output, BlockOffset(blocks), data_bytes / 2);
   const auto master_words = testing::WordsAt(parts.master, BlockOffset(m.HeaderBlockCount),
-                                    static_cast<std::uint64_t>(m.AnalogChannelCount()) * m.TotalSampleCount);
+                                             static_cast<std::uint64_t>(m.AnalogChannelCount()) * m.TotalSampleCount);
   const bool first_inverted = (parts.options & kInvertMasterFirst) != 0;
   for (std::int64_t k = 0; k < m.TotalSampleCount; ++k) {
     for (int c = first_inverted ? 1 : 0; c < m.AnalogChannelCount(); ++c) {

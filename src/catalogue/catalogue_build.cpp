@@ -17,7 +17,6 @@
 namespace memmerge {
 namespace {
 
-
 // Up to out.size() bytes from the start of a file, by open, read and close and nothing
 // more: the build must cost little beyond that for each of thousands of files. The
 // listing found a regular file; should the name have become a directory or a pipe

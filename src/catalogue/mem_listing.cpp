@@ -25,7 +25,8 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
 }
 
 Error ListingError(const std::filesystem::path& directory, int error) {
-  return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotListDirectory, DisplayPath(directory), SystemReason(error)));
+  return MakeError(ErrorKind::CannotOpen,
+                   Msg(MessageId::CannotListDirectory, DisplayPath(directory), SystemReason(error)));
 }
 
 // The entry's type comes with the directory entry on most file systems; a symbolic link,

@@ -29,7 +29,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     out << app.help("", CLI::AppFormatMode::All);
     return kExitOk;
   } catch (const CLI::ParseError& e) {
-    err << "memmerge: " << e.what() << "\n" << "Run with --help for more information.\n";
+    err << "memmerge: " << e.what() << "\n"
+        << "Run with --help for more information.\n";
     return kExitUsage;
   }
   if (app.get_subcommands().empty()) {

@@ -21,14 +21,14 @@ Status CheckSectionInFile(const ReadOnlyFile& file, std::int64_t header_block_co
                           std::int64_t samples) {
   const std::uint64_t end = DataSectionOffset(header_block_count) + DataSectionBytes(channels, samples);
   if (file.size() >= end) return {};
-  return MakeError(ErrorKind::TooShort,
-                   Msg(MessageId::DataSectionBeyondFile, DisplayPath(file.path()), channels, samples, end, file.size()));
+  return MakeError(ErrorKind::TooShort, Msg(MessageId::DataSectionBeyondFile, DisplayPath(file.path()), channels,
+                                            samples, end, file.size()));
 }
 
 }  // namespace
 
-Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count,
-                                  std::int64_t channels, std::int64_t samples) {
+Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
+                                  std::int64_t samples) {
   // Checked before the table is allocated, so that a header's counts alone never size it.
   if (auto fits = CheckSectionInFile(file, header_block_count, channels, samples); !fits) return fits.error();
   WordTable table(channels, samples, false);

@@ -52,8 +52,8 @@ static_assert(sizeof(StoredWord) == 2, "stored words are packed byte pairs");
 
 /// Reads C x N words at byte D x 512 in one read. TooShort, naming the file, when the
 /// file ends before the section does; nothing beyond the file is taken as data.
-Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count,
-                                  std::int64_t channels, std::int64_t samples);
+Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
+                                  std::int64_t samples);
 
 /// The same read into memory the caller owns: dest must hold 2 x C x N bytes.
 Status ReadDataSectionInto(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,

@@ -59,8 +59,7 @@ Result<RecordingIdentity> IdentifyHeader(std::span<const std::uint8_t> first_byt
   if (!days) return not_recognised(MessageId::StartDateInvalid, date);
   const auto seconds = TimeTextToSeconds(time);
   if (!seconds) return not_recognised(MessageId::StartTimeInvalid, time);
-  return RecordingIdentity{*model, WordFormatOfModel(*model), *header_block_count,
-                           *days * kSecondsPerDay + *seconds};
+  return RecordingIdentity{*model, WordFormatOfModel(*model), *header_block_count, *days * kSecondsPerDay + *seconds};
 }
 
 void SetHeaderBlockCount(std::span<std::uint8_t> block0, int n) {

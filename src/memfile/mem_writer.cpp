@@ -55,8 +55,8 @@ std::vector<std::uint8_t> BuildHeaderArea(const RecordingSpec& spec) {
 
   for (int slot = 0; slot < 16; ++slot) {
     const std::size_t base = static_cast<std::size_t>(slot + 1) * kBlockSize;
-    const auto it = std::find_if(spec.channels.begin(), spec.channels.end(),
-                                 [&](const ChannelSpec& c) { return c.slot == slot; });
+    const auto it =
+        std::find_if(spec.channels.begin(), spec.channels.end(), [&](const ChannelSpec& c) { return c.slot == slot; });
     const ChannelSpec channel = it != spec.channels.end() ? *it : ChannelSpec{.slot = slot, .off = true};
     PutText(bytes, base, 2, channel.kind);
     PutText(bytes, base + 12, 2,
@@ -88,9 +88,10 @@ Result<std::vector<std::uint8_t>> BuildRecording(const RecordingSpec& spec) {
       const int value = spec.value ? spec.value(k, c) : 0;
       const auto word = EncodeWord(format, value);
       if (!word) {
-        return MakeError(ErrorKind::Invalid, Msg(format == WordFormat::Offset8192 ? MessageId::WriterValueBeyondOffset8192
-                                                                                  : MessageId::WriterValueBeyondSigned16,
-                                                 value));
+        return MakeError(ErrorKind::Invalid,
+                         Msg(format == WordFormat::Offset8192 ? MessageId::WriterValueBeyondOffset8192
+                                                              : MessageId::WriterValueBeyondSigned16,
+                             value));
       }
       bytes[at++] = word->b0;
       bytes[at++] = word->b1;

@@ -39,10 +39,7 @@ inline Message AsArg(std::string text) { return Verbatim(std::move(text)); }
 inline Message AsArg(std::string_view text) { return Verbatim(std::string(text)); }
 inline Message AsArg(const char* text) { return Verbatim(text); }
 template <class Int>
-  requires std::is_integral_v<Int>
-Message AsArg(Int value) {
-  return Verbatim(std::to_string(value));
-}
+requires std::is_integral_v<Int> Message AsArg(Int value) { return Verbatim(std::to_string(value)); }
 }  // namespace detail
 
 /// The table's message id with its arguments in order; strings and integers become

@@ -99,8 +99,8 @@ std::size_t ReadExponent(std::string_view text, std::size_t i, bool skip_blanks,
 std::string FormatGeneral(double value, int significant_digits) {
   if (value == 0.0) return "0";  // also for -0: a zero is not negative
   char buffer[64];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                       significant_digits);
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, significant_digits);
   if (ec != std::errc()) return "0";
   std::string text(buffer, end);
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -26,23 +26,23 @@ struct AnalogChannel {
 /// own numbers, and what follows from them as the recorder's panel computes it. Texts
 /// for a panel are formatted from it; nothing here is a panel text.
 struct RecordingHeader {
-  std::string Model;                     // F2 up to its NUL: "8807", "8835", "8841", "MR8880"
+  std::string Model;  // F2 up to its NUL: "8807", "8835", "8841", "MR8880"
   WordFormat Format = WordFormat::Signed16;
-  std::int16_t HeaderBlockCount = 0;     // F1: blocks in front of the data section
-  TimeStamp StartDateTime = 0;           // F7 + F8
-  double RecordLengthDiv = 0;            // F5, divisions
-  double TotalSamples = 0;               // F6 as written, samples per channel
-  std::int32_t TotalSampleCount = 0;     // F6 rounded: the samples of the data section
-  double SamplesPerDiv = 0;              // F10; 100 for MR8880, whatever F10 holds
-  double CountsPerDiv = 0;               // F14, sample counts per voltage division
-  std::string TimePerDivText;            // F11, all 12 bytes as stored: "1ms" + NULs
-  double PretriggerPercent = 0;          // bytes 229-233
-  std::vector<AnalogChannel> Channels;   // the active ones, in ascending block order
+  std::int16_t HeaderBlockCount = 0;    // F1: blocks in front of the data section
+  TimeStamp StartDateTime = 0;          // F7 + F8
+  double RecordLengthDiv = 0;           // F5, divisions
+  double TotalSamples = 0;              // F6 as written, samples per channel
+  std::int32_t TotalSampleCount = 0;    // F6 rounded: the samples of the data section
+  double SamplesPerDiv = 0;             // F10; 100 for MR8880, whatever F10 holds
+  double CountsPerDiv = 0;              // F14, sample counts per voltage division
+  std::string TimePerDivText;           // F11, all 12 bytes as stored: "1ms" + NULs
+  double PretriggerPercent = 0;         // bytes 229-233
+  std::vector<AnalogChannel> Channels;  // the active ones, in ascending block order
 
   // Derived from the time per division as the panel does it.
-  float SamplingRateHz = 0;   // samples per second, single precision
-  double SamplingRateKHz = 0; // rounded to 0.0001 kHz
-  double RecordTimeMs = 0;    // (total samples - 1) / rate in kHz
+  float SamplingRateHz = 0;    // samples per second, single precision
+  double SamplingRateKHz = 0;  // rounded to 0.0001 kHz
+  double RecordTimeMs = 0;     // (total samples - 1) / rate in kHz
 
   std::int16_t LayoutCode() const { return LayoutCodeOf(Format); }
   std::int16_t AnalogChannelCount() const { return static_cast<std::int16_t>(Channels.size()); }

@@ -25,8 +25,8 @@ struct Fault {
   enum Kind { None, Undecodable, CannotNegate, Unencodable, ScaledTooLarge, DifferenceTooLarge } kind = None;
   std::int64_t channel = 0;  // 0-based within the side
   std::int64_t sample = 0;
-  int value = 0;     // the value that did not fit, or y1 of a difference
-  int other = 0;     // y0 of a difference
+  int value = 0;  // the value that did not fit, or y1 of a difference
+  int other = 0;  // y0 of a difference
   StoredWord word{};
   bool at_master_sample = false;  // sample counts master samples (resampled slave columns)
 
@@ -50,9 +50,9 @@ Error FaultError(const Fault& fault, const ReadOnlyFile& file, WordFormat target
     case Fault::CannotNegate:
       return error(Msg(MessageId::CannotInvertMinimum, name, channel, where));
     case Fault::Unencodable:
-      return error(Msg(target_format == WordFormat::Offset8192 ? MessageId::ValueBeyondOffset8192
-                                                               : MessageId::ValueBeyondSigned16,
-                       name, channel, where, fault.value));
+      return error(Msg(
+          target_format == WordFormat::Offset8192 ? MessageId::ValueBeyondOffset8192 : MessageId::ValueBeyondSigned16,
+          name, channel, where, fault.value));
     case Fault::ScaledTooLarge:
       return error(Msg(MessageId::ScaledValueTooLarge, name, channel, where, fault.value, NumberText(factor)));
     case Fault::DifferenceTooLarge:
@@ -95,10 +95,14 @@ inline int Scaled(int value, double factor) {
 template <class Body>
 auto WithScale(float factor, Body&& body) {
   switch (ScaleOf(factor)) {
-    case Scale::One: return body.template operator()<Scale::One>();
-    case Scale::Four: return body.template operator()<Scale::Four>();
-    case Scale::Quarter: return body.template operator()<Scale::Quarter>();
-    case Scale::Other: break;
+    case Scale::One:
+      return body.template operator()<Scale::One>();
+    case Scale::Four:
+      return body.template operator()<Scale::Four>();
+    case Scale::Quarter:
+      return body.template operator()<Scale::Quarter>();
+    case Scale::Other:
+      break;
   }
   return body.template operator()<Scale::Other>();
 }
@@ -200,8 +204,7 @@ Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave,
           if (same_layout && !inverted[c]) continue;  // already copied as stored
           for (std::int64_t k = 0; k < n; ++k) {
             StoredWord& word = merged.at(k, cm + c);
-            if (const Fault f =
-                    ConvertSlaveWord<SlaveLayout, MasterLayout, S>(word, inverted[c], factor, c, k, word)) {
+            if (const Fault f = ConvertSlaveWord<SlaveLayout, MasterLayout, S>(word, inverted[c], factor, c, k, word)) {
               return f;
             }
           }
@@ -228,8 +231,8 @@ Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, W
         const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
         int value = 0;
         if (!Decode<Layout>(word, value)) {
-          return Fault{Fault::Undecodable, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs, 0,
-                       0, word};
+          return Fault{
+              Fault::Undecodable, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs, 0, 0, word};
         }
         const int scaled = Scaled<S>(value, factor);
         if (!Fits16(scaled)) {
@@ -283,9 +286,9 @@ inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_
 // Resampling case: every master sample's position on the slave axis, the slave value
 // there by linear interpolation, 0 outside the slave's record.
 template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
-Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_samples,
-                           std::int32_t slave_span, const SlavePositionMap& map, const std::vector<char>& inverted,
-                           std::int64_t cm, std::int64_t cs, WordTable& merged) {
+Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_samples, std::int32_t slave_span,
+                           const SlavePositionMap& map, const std::vector<char>& inverted, std::int64_t cm,
+                           std::int64_t cs, WordTable& merged) {
   StoredWord fill{};
   Encode<MasterLayout>(0, fill);
   const double last = slave_span;
@@ -384,10 +387,10 @@ Result<WordTable> MergeResampled(const DataMergeInput& in) {
   const bool hardware = HardwareRoundsHalfToEven();
   const Fault fault = WithWordFormat(in.master_header.Format, [&]<WordFormat Layout>() {
     const auto run = [&]<bool Inverted>() {
-      return hardware ? ResampleSlaveColumns<Layout, Inverted, true>(*values, ns, *slave_span, map, inverted, cm, cs,
-                                                                      merged)
-                      : ResampleSlaveColumns<Layout, Inverted, false>(*values, ns, *slave_span, map, inverted, cm,
-                                                                       cs, merged);
+      return hardware
+                 ? ResampleSlaveColumns<Layout, Inverted, true>(*values, ns, *slave_span, map, inverted, cm, cs, merged)
+                 : ResampleSlaveColumns<Layout, Inverted, false>(*values, ns, *slave_span, map, inverted, cm, cs,
+                                                                 merged);
     };
     return Any(inverted) ? run.template operator()<true>() : run.template operator()<false>();
   });

@@ -31,7 +31,8 @@ class Run {
   }
 
   RunSummary Walk() {
-    const auto steps = PlanRun(settings_.tolerance_seconds, sides_[kMasterSide].catalogue, sides_[kSlaveSide].catalogue);
+    const auto steps =
+        PlanRun(settings_.tolerance_seconds, sides_[kMasterSide].catalogue, sides_[kSlaveSide].catalogue);
     for (const RunStep& step : steps) {
       if (step.kind == RunStep::LeaveSlave) {
         LeaveSlave(step.slave);
@@ -108,8 +109,8 @@ class Run {
       return;
     }
     const int reason = error ? error.value() : ENOENT;
-    observer_.DeletionFailed(path, MakeError(ErrorKind::WriteFailed,
-                                             Msg(MessageId::CannotDelete, DisplayPath(path), SystemReason(reason))));
+    observer_.DeletionFailed(
+        path, MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotDelete, DisplayPath(path), SystemReason(reason))));
   }
 
   // An output must never replace one of the recordings the run reads: a source not yet

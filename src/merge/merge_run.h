@@ -24,7 +24,7 @@ struct PairReport {
   std::string slave_name;
   std::filesystem::path output_path;
   bool merged = false;
-  bool aligned = false;           // taken sample for sample rather than resampled
+  bool aligned = false;          // taken sample for sample rather than resampled
   std::optional<Error> failure;  // why the pair failed
 };
 

@@ -18,7 +18,8 @@ namespace {
 Status CheckSide(const RecordingHeader& header, const std::string& name) {
   if (header.AnalogChannelCount() < 1) return MakeError(ErrorKind::Unusable, Msg(MessageId::NoActiveChannel, name));
   if (header.TotalSampleCount < 1) {
-    return MakeError(ErrorKind::Unusable, Msg(MessageId::NoSamples, name, NumberText(static_cast<float>(header.TotalSamples))));
+    return MakeError(ErrorKind::Unusable,
+                     Msg(MessageId::NoSamples, name, NumberText(static_cast<float>(header.TotalSamples))));
   }
   const int last_channel_block = header.Channels.back().Block;
   if (header.HeaderBlockCount <= last_channel_block) {
@@ -32,7 +33,8 @@ Status CheckDataSectionFits(const ReadOnlyFile& file, const RecordingHeader& hea
   const std::uint64_t end = DataSectionOffset(header.HeaderBlockCount) +
                             DataSectionBytes(header.AnalogChannelCount(), header.TotalSampleCount);
   if (file.size() >= end) return {};
-  return MakeError(ErrorKind::TooShort, Msg(MessageId::ShorterThanDataSection, DisplayPath(file.path()), file.size(), end));
+  return MakeError(ErrorKind::TooShort,
+                   Msg(MessageId::ShorterThanDataSection, DisplayPath(file.path()), file.size(), end));
 }
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -70,15 +72,9 @@ Result<PairMerged> MergeChecked(const PairRequest& request) {
 
   auto header = BuildMergedHeader(*master, *slave, request.master_header, request.slave_header, factor);
   if (!header) return header.error();
-  const DataMergeInput input{*master,
-                             *slave,
-                             request.master_header,
-                             request.slave_header,
-                             *master_pretrigger,
-                             *slave_pretrigger,
-                             factor,
-                             request.master_inverted,
-                             request.slave_inverted};
+  const DataMergeInput input{
+      *master,           *slave, request.master_header,   request.slave_header,  *master_pretrigger,
+      *slave_pretrigger, factor, request.master_inverted, request.slave_inverted};
   auto data = BuildMergedData(input);
   if (!data) return data.error();
 

@@ -10,9 +10,9 @@ namespace memmerge {
 /// One step of the walk over the two catalogues.
 struct RunStep {
   enum Kind {
-    Pair,       // master and slave started within the tolerance: merge them
-    NoPartner,  // the master started too early for the current slave: no output
-    LeaveSlave, // the walk moves past the slave for good
+    Pair,        // master and slave started within the tolerance: merge them
+    NoPartner,   // the master started too early for the current slave: no output
+    LeaveSlave,  // the walk moves past the slave for good
   };
   Kind kind = NoPartner;
   std::int64_t master = -1;  // catalogue index; -1 for LeaveSlave

@@ -9,11 +9,11 @@ namespace memmerge::ui {
 void Form01::InFileName_Change(int s) {
   const std::string name = InFileName(s).caption();
   // An empty name is how a directory change clears the side.
-  auto read = name.empty() ? Result<RecordingHeader>(MakeError(ErrorKind::CannotOpen,
-                                                               Msg(MessageId::NoFileSelected,
-                                                                   Msg(s == 0 ? MessageId::MasterSide
-                                                                              : MessageId::SlaveSide))))
-                           : ReadRecordingHeader(PathInDirectory(side_directory(s), name));
+  auto read = name.empty()
+                  ? Result<RecordingHeader>(MakeError(
+                        ErrorKind::CannotOpen,
+                        Msg(MessageId::NoFileSelected, Msg(s == 0 ? MessageId::MasterSide : MessageId::SlaveSide))))
+                  : ReadRecordingHeader(PathInDirectory(side_directory(s), name));
   Side& side = sides_[s];
   if (read) {
     side.read_error.reset();

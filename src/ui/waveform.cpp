@@ -128,8 +128,8 @@ Result<Waveform> LoadWaveform(const std::filesystem::path& path) {
     return Waveform{header, std::move(channels), std::move(*data), *pretrigger, header.SamplingRateHz};
   } catch (const std::bad_alloc&) {
     // The file's size bounds the table, but a large file may still not fit in memory.
-    return MakeError(ErrorKind::OutOfMemory,
-                     Msg(MessageId::NotEnoughMemoryForData, name, DataSectionBytes(channel_count, header.TotalSampleCount)));
+    return MakeError(ErrorKind::OutOfMemory, Msg(MessageId::NotEnoughMemoryForData, name,
+                                                 DataSectionBytes(channel_count, header.TotalSampleCount)));
   }
 }
 

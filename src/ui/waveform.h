@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "memfile/data_section.h"
-#include "memfile/result.h"
 #include "memfile/recording_header.h"
+#include "memfile/result.h"
 
 namespace memmerge::ui {
 

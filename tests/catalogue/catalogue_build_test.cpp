@@ -58,10 +58,9 @@ TEST(CatalogueBuild, UnrecognisedFilesSortFirstWithTheZeroTimeStamp) {
   for (const CatalogueFileReport& file : build->files) {
     SCOPED_TRACE(file.FileName);
     EXPECT_EQ(file.recognised(), file.FileName != "B.MEM");
-    EXPECT_EQ(Why(file),
-              file.FileName == "B.MEM"
-                  ? (dir / "B.MEM").string() + ": not a recognised recording: signature \"XX\" is not \"HW\""
-                  : "");
+    EXPECT_EQ(Why(file), file.FileName == "B.MEM"
+                             ? (dir / "B.MEM").string() + ": not a recognised recording: signature \"XX\" is not \"HW\""
+                             : "");
   }
 }
 
@@ -144,8 +143,8 @@ TEST(CatalogueBuild, FilesTooShortOrNotOpenableStayWithTheZeroTimeStamp) {
   EXPECT_TRUE(files["exactly-108.mem"].recognised());  // 108 bytes identify a recording
   EXPECT_FALSE(files["only-107.mem"].recognised());
   EXPECT_EQ(Why(files["only-107.mem"]), (dir / "only-107.mem").string() +
-                                               ": not a recognised recording: only 107 bytes, fewer than the 108 "
-                                               "that identify a recording");
+                                            ": not a recognised recording: only 107 bytes, fewer than the 108 "
+                                            "that identify a recording");
   EXPECT_FALSE(files["empty.mem"].recognised());
   EXPECT_EQ(build->catalogue.LastIndex, 2);
   EXPECT_EQ(build->catalogue.StartTime, (std::vector<TimeStamp>{0, 0, OnTheDay(10, 0, 0)}));
@@ -222,7 +221,8 @@ TEST(CatalogueBuild, MissingDirectoryIsAnError) {
   const auto build = BuildCatalogue(dir / "missing");
   ASSERT_FALSE(build);
   EXPECT_EQ(build.error().kind, ErrorKind::CannotOpen);
-  EXPECT_EQ(EnglishText(build.error()), (dir / "missing").string() + ": cannot list directory: No such file or directory");
+  EXPECT_EQ(EnglishText(build.error()),
+            (dir / "missing").string() + ": cannot list directory: No such file or directory");
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

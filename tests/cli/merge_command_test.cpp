@@ -33,12 +33,18 @@ struct DemoSet {
 TEST(MergeCommand, MergesTheDemoSet) {
   DemoSet demo;
   const std::string prefix = (demo.dir / "cli").string() + "/Σ";
-  const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix", prefix});
+  const auto run =
+      RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix", prefix});
   EXPECT_EQ(run.status, kExitOk) << run.err;
-  EXPECT_EQ(run.out, "merged  WAVE0001.MEM + WAVE0001.MEM -> " + prefix + "WAVE0001.MEM (aligned)\n"
-                     "merged  WAVE0002.MEM + WAVE0002.MEM -> " + prefix + "WAVE0002.MEM (resampled)\n"
-                     "merged  WAVE0003.MEM + WAVE0003.MEM -> " + prefix + "WAVE0003.MEM (resampled)\n"
-                     "pairs merged: 3, master files without partner: 1, pairs failed: 0\n");
+  EXPECT_EQ(run.out, "merged  WAVE0001.MEM + WAVE0001.MEM -> " + prefix +
+                         "WAVE0001.MEM (aligned)\n"
+                         "merged  WAVE0002.MEM + WAVE0002.MEM -> " +
+                         prefix +
+                         "WAVE0002.MEM (resampled)\n"
+                         "merged  WAVE0003.MEM + WAVE0003.MEM -> " +
+                         prefix +
+                         "WAVE0003.MEM (resampled)\n"
+                         "pairs merged: 3, master files without partner: 1, pairs failed: 0\n");
   EXPECT_TRUE(run.err.empty()) << run.err;
   EXPECT_FALSE(fs::exists(prefix + "WAVE0004.MEM"));
   // The merged file is itself a recording: the master's with the slave's channels added.
@@ -52,8 +58,8 @@ TEST(MergeCommand, MergesTheDemoSet) {
 TEST(MergeCommand, WritesTheSameBytesAsTheWindow) {
   DemoSet demo;
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
-                               (demo.dir / "cli").string() + "/", "--invert-master", "1", "--invert-slave", "2,1",
-                               "--tolerance", "2"});
+                                (demo.dir / "cli").string() + "/", "--invert-master", "1", "--invert-slave", "2,1",
+                                "--tolerance", "2"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
 
   ui::Form01 form(demo.dir.path());
@@ -79,7 +85,7 @@ TEST(MergeCommand, WritesTheSameBytesAsTheWindow) {
 TEST(MergeCommand, DeletesMergedSourcesWhenAsked) {
   DemoSet demo;
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
-                               (demo.dir / "cli").string() + "/", "--delete-sources"});
+                                (demo.dir / "cli").string() + "/", "--delete-sources"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   std::vector<std::string> left;
   for (const char* side : {"master", "slave"}) {
@@ -99,7 +105,7 @@ TEST(MergeCommand, FailedPairGivesExitStatusOne) {
   bad.samples = 3;
   ASSERT_TRUE(WriteRecording(demo.dir / "slave" / "WAVE0001.MEM", bad));
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
-                               (demo.dir / "cli").string() + "/"});
+                                (demo.dir / "cli").string() + "/"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.err, "failed  WAVE0001.MEM + WAVE0001.MEM: " + demo.slave() +
                          "/WAVE0001.MEM: counts per division is 0, so ranges cannot be rescaled\n");
@@ -111,7 +117,7 @@ TEST(MergeCommand, WarnsOfFilesTheCatalogueCannotStamp) {
   DemoSet demo;
   memmerge::testing::WriteBytes(demo.dir / "master" / "NOTES.MEM", {'n', 'o', 't', 'e', 's'});
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
-                               (demo.dir / "cli").string() + "/"});
+                                (demo.dir / "cli").string() + "/"});
   EXPECT_EQ(run.status, kExitOk);
   EXPECT_EQ(run.err, "memmerge: warning: " + demo.master() +
                          "/NOTES.MEM: not a recognised recording: only 5 bytes, fewer than the 108 that identify a "

@@ -9,10 +9,10 @@
 
 #include <functional>
 
-#include "fault_fixture.h"
-#include "support/child_process.h"
 #include "catalogue/catalogue_build.h"
+#include "fault_fixture.h"
 #include "merge/merge_run.h"
+#include "support/child_process.h"
 
 namespace memmerge::testing {
 namespace {
@@ -96,7 +96,8 @@ TEST(SourceFaults, ASourceChangedAfterTheCatalogueFailsOnlyItsPair) {
       struct Pairs final : RunObserver {
         std::string text;
         void PairFinished(const PairReport& report) override {
-          text += report.master_name + (report.merged ? " merged\n" : " failed: " + EnglishText(*report.failure) + "\n");
+          text +=
+              report.master_name + (report.merged ? " merged\n" : " failed: " + EnglishText(*report.failure) + "\n");
         }
       } pairs;
       RunMerge(settings, sides, pairs);

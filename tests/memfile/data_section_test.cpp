@@ -23,9 +23,9 @@ TEST(DataSection, ReadsChannelIndexFastestFromBlockD) {
   const auto table = ReadDataSection(*file, 20, 2, 3);
   ASSERT_TRUE(table) << EnglishText(table.error());
   EXPECT_EQ(table->word_count(), 6u);
-  EXPECT_EQ(table->at(0, 0), (StoredWord{0, 1}));   // offset 10,240
-  EXPECT_EQ(table->at(0, 1), (StoredWord{2, 3}));   // offset 10,242
-  EXPECT_EQ(table->at(1, 0), (StoredWord{4, 5}));   // offset 10,244
+  EXPECT_EQ(table->at(0, 0), (StoredWord{0, 1}));    // offset 10,240
+  EXPECT_EQ(table->at(0, 1), (StoredWord{2, 3}));    // offset 10,242
+  EXPECT_EQ(table->at(1, 0), (StoredWord{4, 5}));    // offset 10,244
   EXPECT_EQ(table->at(2, 1), (StoredWord{10, 11}));  // offset 10,250
   EXPECT_EQ(DataSectionOffset(20), 10240u);
   EXPECT_EQ(DataSectionBytes(2, 3), 12u);
@@ -53,8 +53,9 @@ TEST(DataSection, ShortFileIsAnErrorNamingTheFile) {
   const auto table = ReadDataSection(*file, 20, 2, 3);
   ASSERT_FALSE(table);
   EXPECT_EQ(table.error().kind, ErrorKind::TooShort);
-  EXPECT_EQ(EnglishText(table.error()), (dir / "short.mem").string() +
-                                       ": data section of 2 channels x 3 samples needs 10252 bytes, the file has 10251");
+  EXPECT_EQ(
+      EnglishText(table.error()),
+      (dir / "short.mem").string() + ": data section of 2 channels x 3 samples needs 10252 bytes, the file has 10251");
 }
 
 TEST(DataSection, WritesTheTableInFileOrderWithNothingAfter) {

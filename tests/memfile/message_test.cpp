@@ -52,7 +52,9 @@ TEST(MessageTable, EveryMessageHasBothLanguagesWithTheSameArguments) {
     SCOPED_TRACE(std::string(english));
     EXPECT_FALSE(english.empty());
     EXPECT_EQ(Placeholders(english), Placeholders(japanese));
-    if (HasLetters(english)) EXPECT_TRUE(HasNonAscii(japanese));
+    if (HasLetters(english)) {
+      EXPECT_TRUE(HasNonAscii(japanese));
+    }
   }
 }
 

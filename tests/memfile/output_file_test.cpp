@@ -61,7 +61,7 @@ TEST(StagedOutputFile, MissingDirectoryIsAnError) {
   ASSERT_FALSE(output);
   EXPECT_EQ(output.error().kind, ErrorKind::WriteFailed);
   EXPECT_EQ(EnglishText(output.error()), (dir / "nowhere" / "out.mem").string() + ": output directory " +
-                                        (dir / "nowhere").string() + " does not exist");
+                                             (dir / "nowhere").string() + " does not exist");
 }
 
 TEST(StagedOutputFile, PartialNamesAreRecognisable) {

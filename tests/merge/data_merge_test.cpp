@@ -79,9 +79,15 @@ TEST(DataMerge, ConvertsBetweenSampleFormats) {
     std::vector<StoredWord> expected;
   };
   const Case cases[] = {
-      {"MR8880 master, 8835 slave: times 4", "MR8880", "8835", {1000, -5, 0},
+      {"MR8880 master, 8835 slave: times 4",
+       "MR8880",
+       "8835",
+       {1000, -5, 0},
        {{0x2F, 0xA0}, Word(80, -20), Word(80, 0)}},
-      {"8835 master, MR8880 slave: a quarter, halves to even", "8835", "MR8880", {6, 2, -6, 10, 7},
+      {"8835 master, MR8880 slave: a quarter, halves to even",
+       "8835",
+       "MR8880",
+       {6, 2, -6, 10, 7},
        Words(41, {2, 0, -2, 2, 2})},
   };
   for (const auto& c : cases) {
@@ -113,8 +119,8 @@ TEST(DataMerge, InvertsMasterAndSlaveChannels) {
     SCOPED_TRACE("slave rows are boxes 16 and up; negation before scaling");
     PairFixture pair(Recording("8835", {{0, 0}}), Recording("MR8880", {{6, -3}, {6, -3}}));
     ASSERT_TRUE(pair.Merge({17}));
-    EXPECT_EQ(pair.OutputColumn(1), Words(41, {2, -1}));   // 1.5 -> 2, -0.75 -> -1
-    EXPECT_EQ(pair.OutputColumn(2), Words(41, {-2, 1}));   // -1.5 -> -2, 0.75 -> 1
+    EXPECT_EQ(pair.OutputColumn(1), Words(41, {2, -1}));  // 1.5 -> 2, -0.75 -> -1
+    EXPECT_EQ(pair.OutputColumn(2), Words(41, {-2, 1}));  // -1.5 -> -2, 0.75 -> 1
   }
 }
 
@@ -166,8 +172,7 @@ TEST(DataMerge, InterpolatesLinearlyWithHalvesToEven) {
 TEST(DataMerge, PositionAtTheSpanTakesTheLastValueAndBeyondFills) {
   // Slave span 4 with only 3 samples: the table reads 0 beyond them; position 4 exactly
   // takes table entry 4 (0), positions above 4 get the fill word.
-  PairFixture pair(Recording("MR8880", {Ramp(11)}, "100", "0.1"),
-                   Recording("8835", {{100, 200, 300}}, "50", "0.08"));
+  PairFixture pair(Recording("MR8880", {Ramp(11)}, "100", "0.1"), Recording("8835", {{100, 200, 300}}, "50", "0.08"));
   // Master: 100 samples/div x 0.1 = span 10; slave: 50 x 0.08 = span 4, half the rate.
   const auto merged = pair.Merge();
   ASSERT_TRUE(merged) << EnglishText(merged.error());
@@ -185,21 +190,40 @@ TEST(DataMerge, ValueLimitsFailThePair) {
     const char* message_end;
   };
   const Case cases[] = {
-      {"slave value times 4 leaves 16 bits", Recording("MR8880", {{0, 0}}), Recording("8835", {{0, 10000}}), {},
+      {"slave value times 4 leaves 16 bits",
+       Recording("MR8880", {{0, 0}}),
+       Recording("8835", {{0, 10000}}),
+       {},
        "channel 1 sample 1: value 10000 times 4 does not fit 16 bits"},
-      {"value outside the MR8880 range", Recording("MR8880", {{0, 0}}), Recording("8835", {{7000, 0}}), {},
+      {"value outside the MR8880 range",
+       Recording("MR8880", {{0, 0}}),
+       Recording("8835", {{7000, 0}}),
+       {},
        "channel 1 sample 0: value 28000 does not fit a MR8880 sample word (-8192..24575)"},
-      {"-32768 cannot be inverted", Recording("8835", {{0, -32768}}), Recording("8835", {{0, 0}}), {0},
+      {"-32768 cannot be inverted",
+       Recording("8835", {{0, -32768}}),
+       Recording("8835", {{0, 0}}),
+       {0},
        "channel 1 sample 1: value -32768 cannot be inverted"},
-      {"inverted MR8880 value above 8192", Recording("MR8880", {{8193}}), Recording("MR8880", {{0}}), {0},
+      {"inverted MR8880 value above 8192",
+       Recording("MR8880", {{8193}}),
+       Recording("MR8880", {{0}}),
+       {0},
        "channel 1 sample 0: value -8193 does not fit a MR8880 sample word (-8192..24575)"},
-      {"undecodable MR8880 word when converting", Recording("8835", {{0}}),
-       RawRecording("MR8880", 1, {{0x80, 0x00}}), {}, "channel 1 sample 0: word 0x8000 is not an MR8880 sample word"},
-      {"more samples than the record span when resampling", Recording("8835", {Ramp(3)}, "100", "0.02", "50"),
-       Recording("8835", {Ramp(4)}, "100", "0.02", "0"), {},
+      {"undecodable MR8880 word when converting",
+       Recording("8835", {{0}}),
+       RawRecording("MR8880", 1, {{0x80, 0x00}}),
+       {},
+       "channel 1 sample 0: word 0x8000 is not an MR8880 sample word"},
+      {"more samples than the record span when resampling",
+       Recording("8835", {Ramp(3)}, "100", "0.02", "50"),
+       Recording("8835", {Ramp(4)}, "100", "0.02", "0"),
+       {},
        "4 samples exceed the record of 3 samples (record length x samples per division), so it cannot be resampled"},
-      {"neighbouring values too far apart to interpolate", Recording("8835", {Ramp(5)}, "200", "0.02"),
-       Recording("8835", {{32767, -32768, 0}}, "100", "0.02"), {},
+      {"neighbouring values too far apart to interpolate",
+       Recording("8835", {Ramp(5)}, "200", "0.02"),
+       Recording("8835", {{32767, -32768, 0}}, "100", "0.02"),
+       {},
        "channel 1 at master sample 0: difference -32768 - 32767 of neighbouring slave values does not fit 16 bits"},
   };
   for (const auto& c : cases) {
@@ -234,8 +258,9 @@ TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
       const int channels = std::uniform_int_distribution<int>(1, 6)(random);  // 4 and more take the four-at-once path
       spec.channels.clear();
       for (int c = 0; c < channels; ++c) spec.channels.push_back({.slot = c});
-      const int span = static_cast<int>(LenientNumberParse(spec.samples_per_div == "100" ? "100" : spec.samples_per_div) *
-                                        LenientNumberParse(spec.record_length_div));
+      const int span =
+          static_cast<int>(LenientNumberParse(spec.samples_per_div == "100" ? "100" : spec.samples_per_div) *
+                           LenientNumberParse(spec.record_length_div));
       spec.samples = std::uniform_int_distribution<int>(1, span + (round % 7 == 0 ? 3 : 1))(random);
       const bool wide = round % 5 == 0;
       const int low = spec.model == "MR8880" ? (wide ? -8192 : -2000) : (wide ? -32768 : -2000);

@@ -45,7 +45,7 @@ class FakeHost : public RunObserver {
   std::vector<PairReport> reports;
   std::vector<std::string> deleted;
   std::vector<std::string> selections;  // "0:A.MEM"
-  int events = 0;  // StopRequested calls: one after each master file
+  int events = 0;                       // StopRequested calls: one after each master file
   bool stop = false;
   std::function<void(FakeHost&)> on_events;
   std::function<void(FakeHost&, const PairReport&)> on_pair;

@@ -38,14 +38,26 @@ TEST(MergeChecksum, MergedBytesStayAsPinned) {
     std::uint64_t digest;
   };
   const Case cases[] = {
-      {"aligned 8835 pair", Waveform("8835", 4, 5000, "100", "50", "10", 301),
-       Waveform("8835", 4, 5000, "100", "50", "10", 517), {1, 18}, 10443512907218767049u},
-      {"resampled: other rate and pre-trigger", Waveform("8835", 4, 5000, "100", "50", "10", 301),
-       Waveform("8841", 3, 3000, "40", "75", "25", 433), {2, 16}, 1861833153399039661u},
-      {"mixed formats, MR8880 master", Waveform("MR8880", 2, 4001, "100", "40", "20", 1009),
-       Waveform("8807", 4, 2001, "50", "40", "20", 97, 2000), {0, 19}, 776449261663687107u},
-      {"mixed formats, MR8880 slave, aligned", Waveform("8835", 3, 2500, "100", "25", "10", 251),
-       Waveform("MR8880", 2, 2400, "100", "25", "10", 163), {17}, 6378606704854502328u},
+      {"aligned 8835 pair",
+       Waveform("8835", 4, 5000, "100", "50", "10", 301),
+       Waveform("8835", 4, 5000, "100", "50", "10", 517),
+       {1, 18},
+       10443512907218767049u},
+      {"resampled: other rate and pre-trigger",
+       Waveform("8835", 4, 5000, "100", "50", "10", 301),
+       Waveform("8841", 3, 3000, "40", "75", "25", 433),
+       {2, 16},
+       1861833153399039661u},
+      {"mixed formats, MR8880 master",
+       Waveform("MR8880", 2, 4001, "100", "40", "20", 1009),
+       Waveform("8807", 4, 2001, "50", "40", "20", 97, 2000),
+       {0, 19},
+       776449261663687107u},
+      {"mixed formats, MR8880 slave, aligned",
+       Waveform("8835", 3, 2500, "100", "25", "10", 251),
+       Waveform("MR8880", 2, 2400, "100", "25", "10", 163),
+       {17},
+       6378606704854502328u},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

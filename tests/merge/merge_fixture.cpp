@@ -56,8 +56,8 @@ PairFixture::PairFixture(const RecordingSpec& master, const RecordingSpec& slave
 Result<PairMerged> PairFixture::Merge(const std::vector<int>& inverted) {
   ChannelSet master_inverted, slave_inverted;
   for (int index : inverted) (index < 16 ? master_inverted : slave_inverted).set(static_cast<std::size_t>(index % 16));
-  const PairRequest request{dir_ / "master.mem", dir_ / "slave.mem", output_path(),  master_header_,
-                            slave_header_,        master_inverted,     slave_inverted};
+  const PairRequest request{dir_ / "master.mem", dir_ / "slave.mem", output_path(), master_header_,
+                            slave_header_,       master_inverted,    slave_inverted};
   return MergePair(request);
 }
 
@@ -76,7 +76,8 @@ std::vector<StoredWord> PairFixture::OutputWords() const {
 std::vector<StoredWord> PairFixture::OutputColumn(int c) const {
   const auto words = OutputWords();
   std::vector<StoredWord> column;
-  for (std::size_t i = static_cast<std::size_t>(c); i < words.size(); i += static_cast<std::size_t>(output_channels())) {
+  for (std::size_t i = static_cast<std::size_t>(c); i < words.size();
+       i += static_cast<std::size_t>(output_channels())) {
     column.push_back(words[i]);
   }
   return column;

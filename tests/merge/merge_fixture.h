@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "memfile/mem_writer.h"
+#include "memfile/recording_header.h"
 #include "memfile/result.h"
 #include "memfile/word_format.h"
-#include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
 #include "support/temp_dir.h"
 

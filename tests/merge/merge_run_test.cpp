@@ -163,8 +163,8 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
        "not a recognised recording: model \"8836\""},
       {"slave unusable", [](FakeHost&, RecordingSpec&, RecordingSpec& s) { s.time_per_div = "0ms"; }, nullptr,
        "unusable recording: time per division \"0ms\" has no number"},
-      {"master without active channel", [](FakeHost&, RecordingSpec& m, RecordingSpec&) { m.channels = {}; },
-       nullptr, "no active analog channel"},
+      {"master without active channel", [](FakeHost&, RecordingSpec& m, RecordingSpec&) { m.channels = {}; }, nullptr,
+       "no active analog channel"},
       {"slave without samples", [](FakeHost&, RecordingSpec&, RecordingSpec& s) { s.samples = 0; }, nullptr,
        "no samples (total samples 0)"},
       {"header count not beyond the channel blocks",
@@ -180,12 +180,14 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
          s.channels = {{.slot = 0, .range = "5V"}, {.slot = 1, .range = "5V"}};
        },
        nullptr, "channel block 1: range \"5V\" on the master's scale is INF, not a number a range can hold"},
-      {"value limit", [](FakeHost&, RecordingSpec& m, RecordingSpec& s) {
+      {"value limit",
+       [](FakeHost&, RecordingSpec& m, RecordingSpec& s) {
          m.model = "MR8880";
          s.value = [](std::int64_t, int) { return 30000; };
        },
        nullptr, "times 4 does not fit 16 bits"},
-      {"more samples than the record when resampling", [](FakeHost&, RecordingSpec& m, RecordingSpec& s) {
+      {"more samples than the record when resampling",
+       [](FakeHost&, RecordingSpec& m, RecordingSpec& s) {
          m.pretrigger_percent = "50";
          s.record_length_div = "0.01";
        },
@@ -198,7 +200,8 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
        "nowhere does not exist", true},
       {"output is the master source", nullptr, [](FakeHost& h) { h.prefix = h.directory[0].string() + "/"; },
        "output would overwrite a recording of the master directory", true},
-      {"output is another slave recording", nullptr, [](FakeHost& h) {
+      {"output is another slave recording", nullptr,
+       [](FakeHost& h) {
          h.prefix = h.directory[1].string() + "/";
          h.Add(1, "A1.MEM", SmallRecording(), "23:00:00");
        },
@@ -308,10 +311,10 @@ TEST(MergeRun, InvertedChannelsOfTheSettingsAreNegated) {
   host.Add(1, "B.MEM", SmallRecording(), "10:00:00");
   host.Run();
   const auto out = ReadBytes(host.Output("A.MEM"));
-  const std::size_t sample1 = 20 * 512 + 8;  // F1 18 + 2; sample 1 of 4 words
+  const std::size_t sample1 = 20 * 512 + 8;                     // F1 18 + 2; sample 1 of 4 words
   EXPECT_EQ(out[sample1 + 1], static_cast<std::uint8_t>(-10));  // master ch1 inverted: 10 -> -10
-  EXPECT_EQ(out[sample1 + 3], 11);                               // master ch2 as is
-  EXPECT_EQ(out[sample1 + 5], 10);                               // slave ch1 as is
+  EXPECT_EQ(out[sample1 + 3], 11);                              // master ch2 as is
+  EXPECT_EQ(out[sample1 + 5], 10);                              // slave ch1 as is
   EXPECT_EQ(out[sample1 + 7], static_cast<std::uint8_t>(-11));  // slave ch2 inverted
 }
 

@@ -12,20 +12,30 @@ TEST(PairMerge, RefusesToWriteOverASource) {
   const auto master_before = ReadBytes(pair.dir() / "master.mem");
   for (const char* source : {"master.mem", "slave.mem"}) {
     SCOPED_TRACE(source);
-    const PairRequest request{pair.dir() / "master.mem", pair.dir() / "slave.mem", pair.dir() / source,
-                              pair.master_header(), pair.slave_header(), {}, {}};
+    const PairRequest request{pair.dir() / "master.mem",
+                              pair.dir() / "slave.mem",
+                              pair.dir() / source,
+                              pair.master_header(),
+                              pair.slave_header(),
+                              {},
+                              {}};
     const auto merged = MergePair(request);
     ASSERT_FALSE(merged);
-    EXPECT_EQ(EnglishText(merged.error()), (pair.dir() / source).string() + ": output would overwrite its source " +
-                                          (pair.dir() / source).string());
+    EXPECT_EQ(EnglishText(merged.error()),
+              (pair.dir() / source).string() + ": output would overwrite its source " + (pair.dir() / source).string());
   }
   EXPECT_EQ(ReadBytes(pair.dir() / "master.mem"), master_before);
 }
 
 TEST(PairMerge, RefusesToMergeAFileWithItself) {
   PairFixture pair(Recording("8835", {{1, 2}}), Recording("8835", {{3, 4}}));
-  const PairRequest request{pair.dir() / "master.mem", pair.dir() / "." / "master.mem", pair.output_path(),
-                            pair.master_header(), pair.master_header(), {}, {}};
+  const PairRequest request{pair.dir() / "master.mem",
+                            pair.dir() / "." / "master.mem",
+                            pair.output_path(),
+                            pair.master_header(),
+                            pair.master_header(),
+                            {},
+                            {}};
   const auto merged = MergePair(request);
   ASSERT_FALSE(merged);
   EXPECT_EQ(EnglishText(merged.error()), (pair.dir() / "master.mem").string() + ": master and slave are the same file");

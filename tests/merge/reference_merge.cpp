@@ -38,8 +38,9 @@ std::vector<StoredWord> WordsAt(std::span<const std::uint8_t> bytes, std::uint64
   return words;
 }
 
-ReferenceInput ReferenceInputOf(const RecordingHeader& m, const RecordingHeader& s, std::span<const std::uint8_t> master_bytes,
-                                std::span<const std::uint8_t> slave_bytes, const std::vector<bool>& inverted) {
+ReferenceInput ReferenceInputOf(const RecordingHeader& m, const RecordingHeader& s,
+                                std::span<const std::uint8_t> master_bytes, std::span<const std::uint8_t> slave_bytes,
+                                const std::vector<bool>& inverted) {
   ReferenceInput in;
   in.master_layout = m.LayoutCode();
   in.slave_layout = s.LayoutCode();
@@ -78,9 +79,9 @@ std::optional<std::vector<StoredWord>> ReferenceMerge(const ReferenceInput& in) 
                                 static_cast<double>(in.slave_rate_hz) * static_cast<double>(in.master_pretrigger) /
                                     static_cast<double>(in.master_rate_hz));
     for (double k = 1; k <= in.master_span; k += 1) {
-      map[static_cast<std::size_t>(k)] = static_cast<float>(
-          static_cast<double>(in.slave_rate_hz) * k / static_cast<double>(in.master_rate_hz) +
-          static_cast<double>(map[0]));
+      map[static_cast<std::size_t>(k)] =
+          static_cast<float>(static_cast<double>(in.slave_rate_hz) * k / static_cast<double>(in.master_rate_hz) +
+                             static_cast<double>(map[0]));
     }
     for (std::int64_t j = 0; j < ns; ++j) {
       for (int c = 0; c < cs; ++c) {
@@ -168,8 +169,8 @@ std::optional<std::vector<StoredWord>> ReferenceMerge(const ReferenceInput& in) 
           const int y1 = table[c][static_cast<std::size_t>(i) + 1];
           const int d = y1 - y0;
           if (d < -32768 || d > 32767) return std::nullopt;
-          const auto r = Round16(f * static_cast<double>(static_cast<float>(d)) +
-                                 static_cast<double>(static_cast<float>(y0)));
+          const auto r =
+              Round16(f * static_cast<double>(static_cast<float>(d)) + static_cast<double>(static_cast<float>(y0)));
           if (!r) return std::nullopt;
           v = *r;
         }

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "memfile/word_format.h"
 #include "memfile/recording_header.h"
+#include "memfile/word_format.h"
 
 namespace memmerge::testing {
 

@@ -175,8 +175,8 @@ TEST_F(Form01Panel, UnusableFileClearsTheSideAndSaysWhy) {
     EXPECT_EQ(label->caption(), "") << label->display_name();
   }
   EXPECT_EQ(form().Label12(0).caption(), "ch1");  // channel labels stay
-  EXPECT_EQ(form().StatusLine().caption(), path("U.MEM").string() +
-                                               ": この波形ファイルは使えません: 時間軸(/DIV) \"0ms\" に数値がありません");
+  EXPECT_EQ(form().StatusLine().caption(),
+            path("U.MEM").string() + ": この波形ファイルは使えません: 時間軸(/DIV) \"0ms\" に数値がありません");
   EXPECT_TRUE(form().Command4().enabled());  // the file opened
 
   // A usable file takes the reason away again.
@@ -218,7 +218,7 @@ TEST_F(Form01Panel, NameThatOpensNoFileEmptiesTheTextsAndKeepsTheChannelLabels) 
     }
     EXPECT_FALSE(form().shown_recording(1));
     EXPECT_EQ(form().StatusLine().caption(), "");  // no word for a file that is not there
-    EXPECT_FALSE(form().Command4().enabled());  // not touched
+    EXPECT_FALSE(form().Command4().enabled());     // not touched
     EXPECT_FALSE(std::filesystem::exists(path("MISSING.MEM")));
   }
 }

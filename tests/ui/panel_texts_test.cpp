@@ -15,7 +15,9 @@
 namespace memmerge {
 namespace {
 
-Result<RecordingHeader> Compute(const RecordingSpec& spec) { return ParseRecordingHeader(BuildHeaderArea(spec), "T.MEM"); }
+Result<RecordingHeader> Compute(const RecordingSpec& spec) {
+  return ParseRecordingHeader(BuildHeaderArea(spec), "T.MEM");
+}
 
 // What the window's panel shows of a recording: the header's values as texts.
 ui::PanelTexts Texts(const RecordingHeader& header) { return ui::PanelTextsOf(header); }
@@ -81,7 +83,7 @@ TEST(RecordingHeader, TimePerDivisionGivesRateAndRecordTime) {
     spec.samples_per_div = c.samples_per_div;
     const auto read = Compute(spec);
     ASSERT_TRUE(read) << EnglishText(read.error());
-  const ui::PanelTexts texts = Texts(*read);
+    const ui::PanelTexts texts = Texts(*read);
     EXPECT_EQ(texts.SamplingRateKHz, c.rate_khz);
     EXPECT_EQ(read->SamplingRateHz, c.rate_hz);
     EXPECT_EQ(texts.RecordTimeMs, c.record_time_ms);
@@ -107,7 +109,7 @@ TEST(RecordingHeader, ModelDecidesLayoutAndSamplesPerDivision) {
     spec.samples_per_div = "250";
     const auto read = Compute(spec);
     ASSERT_TRUE(read) << EnglishText(read.error());
-  const ui::PanelTexts texts = Texts(*read);
+    const ui::PanelTexts texts = Texts(*read);
     EXPECT_EQ(texts.Model, c.model);
     EXPECT_EQ(read->LayoutCode(), c.layout);
     EXPECT_EQ(texts.SamplesPerDiv, c.samples_per_div);

@@ -61,7 +61,7 @@ TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLo
   QTest::mouseClick(f.Widget<QPushButton>("Command4"), Qt::LeftButton);
 
   const std::map<std::string, bool> expected = {
-      {"Command4", false}, {"Command1", false}, {"Drive1", false}, {"Dir1", false},  {"File1", false},
+      {"Command4", false}, {"Command1", false}, {"Drive1", false}, {"Dir1", false},   {"File1", false},
       {"Command5", true},  {"Text1", false},    {"Text4", false},  {"Check1", false},
   };
   EXPECT_EQ(enabled_during_run, expected);

@@ -130,8 +130,9 @@ TEST(WindowPreview, AFileThatCannotBeDrawnShowsWhyWithoutStoppingTheWindow) {
   auto* message = f.window.findChild<QMessageBox*>("WaveformMessage");
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->windowModality(), Qt::NonModal);
-  EXPECT_EQ(message->text().toStdString(), "波形を表示できません。\n" + (f.dir / "master" / "WAVE0009.MEM").string() +
-                                               ": 対応する記録計の波形ファイルではありません: 識別子 \"xx\" が \"HW\" ではありません");
+  EXPECT_EQ(message->text().toStdString(),
+            "波形を表示できません。\n" + (f.dir / "master" / "WAVE0009.MEM").string() +
+                ": 対応する記録計の波形ファイルではありません: 識別子 \"xx\" が \"HW\" ではありません");
   // The window still answers: another file opens its preview beside the message.
   DoubleClick(f.Widget<QListWidget>("File1", 0), "WAVE0001.MEM");
   EXPECT_NE(OnlyPreview(), nullptr);
