@@ -39,10 +39,10 @@ std::unique_ptr<Control> MakeControl(const ControlLayout& row, const std::filesy
 }
 
 // The record of a side before its first file: what the panel shows at start.
-SideInfo InitialSideInfo(int s) {
+SideInfo InitialSideInfo(const Form01& form, int s) {
   SideInfo info;
-  info.Model = "----";
-  for (int row = 0; row < kChannelRows; ++row) info.ChannelLabel[row] = InitialChannelCaption(s, row);
+  info.Model = form.Label28(s).caption();
+  for (int row = 0; row < kChannelRows; ++row) info.ChannelLabel[row] = form.Label12(kChannelRows * s + row).caption();
   return info;
 }
 
@@ -69,7 +69,7 @@ Form01::Form01(const std::filesystem::path& start_directory) {
   // the table: the platform's temporary directory.
   Text1().SetText(DefaultOutputPrefix());
   for (int s = 0; s < kSides; ++s) {
-    sides_[s].info = InitialSideInfo(s);
+    sides_[s].info = InitialSideInfo(*this, s);
     sides_[s].message = std::string(kSideName[s]) + ": no file selected";
   }
   WireEvents();

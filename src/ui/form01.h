@@ -151,7 +151,7 @@ class Form01 : public Observable {
 
   /// The side's record: the last recognised, usable file selected into it, except
   /// HeaderBlockCount, which follows every file that could be opened; before the first
-  /// file "----" as model and zeros.
+  /// file the model and channel captions the panel shows at start, and zeros.
   const SideInfo& side_info(int s) const { return sides_[s].info; }
   /// How the last InFileName_Change of the side ended; CannotOpen before the first.
   SideReadOutcome last_read_outcome(int s) const { return sides_[s].outcome; }

@@ -258,10 +258,6 @@ const ControlLayout* FindLayout(ControlId id) {
   return found == kRows.end() ? nullptr : &*found;
 }
 
-std::string InitialChannelCaption(int side, int row) {
-  return std::string(kChannelCaptions[InitialChannelNumber(side, row) - 1]);
-}
-
 int TwipsToPixels(int twips, double dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
 
 int FontPixelHeight(const FontSpec& font, double dpi) {

@@ -89,10 +89,6 @@ std::span<const ControlLayout> Form01Layout();
 /// The row of a control; null when the window has no such control.
 const ControlLayout* FindLayout(ControlId id);
 
-/// The caption "ch" + number of a channel row at start. Master rows alternate left and
-/// right (row r shows ch r+1), slave rows run down the left column first.
-std::string InitialChannelCaption(int side, int row);
-
 /// Twips to device-independent pixels at a screen's logical dots per inch: 15 twips
 /// per pixel at 96 dpi, rounded to the nearest pixel.
 int TwipsToPixels(int twips, double dpi);

@@ -105,7 +105,6 @@ TEST(Form01Layout, ChannelPanelsListTheMasterAcrossAndTheSlaveDown) {
     for (int k = 0; k < kChannelRows; ++k) {
       const int r = reading_order[static_cast<std::size_t>(k)];
       EXPECT_EQ(FindLayout({Label12, kChannelRows * s + r})->caption, "ch" + std::to_string(k + 1));
-      EXPECT_EQ(InitialChannelCaption(s, r), "ch" + std::to_string(k + 1));
     }
     // The invert headings stand above the check-box columns.
     for (int column = 0; column < 2; ++column) {
