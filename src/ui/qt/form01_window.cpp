@@ -99,9 +99,9 @@ FileListWidget* MakeWidget(const ui::FileList&, const ControlLayout&, QWidget* p
 }
 
 // Captions that the stand-in fonts draw wider or taller than the window's own fonts
-// are narrowed or made smaller to stay inside their boxes.
+// are narrowed or made smaller to stay inside their boxes. A label's binding fits its
+// caption whenever the caption changes.
 void FitText(QWidget*, const ControlLayout&, double) {}
-void FitText(QLabel* label, const ControlLayout&, double) { FitLabelText(label); }
 void FitText(QCheckBox* check, const ControlLayout&, double) { FitCheckBoxText(check); }
 void FitText(CaptionFrame* frame, const ControlLayout& row, double dpi) {
   if (CaptionFontExceedsBand(row)) FitFrameCaption(frame, TwipsToPixels(CaptionBand(row), dpi));
