@@ -1,18 +1,23 @@
 #include "ui/control.h"
 
-#include <utility>
+#include <cassert>
 
 namespace memmerge::ui {
 
-Control::Control(ControlKind kind, std::string name, std::optional<int> index)
-    : kind_(kind), name_(std::move(name)), index_(index) {}
+std::string DisplayName(ControlId id) {
+  std::string text(NameOf(id.name));
+  if (id.index) text += "(" + std::to_string(*id.index) + ")";
+  return text;
+}
+
+Control::Control(ControlKind kind, ControlId id) : kind_(kind), id_(id) {
+  assert(kind == KindOf(id.name) && IsArray(id.name) == id.index.has_value());
+}
 
 void Control::SetEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
   NotifyObservers();
 }
-
-std::string Control::display_name() const { return index_ ? name_ + "(" + std::to_string(*index_) + ")" : name_; }
 
 }  // namespace memmerge::ui

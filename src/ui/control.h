@@ -2,12 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "ui/control_id.h"
 #include "ui/observable.h"
 
 namespace memmerge::ui {
-
-enum class ControlKind { Label, TextBox, CheckBox, CommandButton, Frame, DriveList, DirectoryList, FileList };
 
 /// A named control of the window: a single control, or one element of a control array
 /// told apart by its index. Watchers are told of every change of a property.
@@ -16,12 +16,13 @@ class Control : public Observable {
   virtual ~Control() = default;
 
   ControlKind kind() const { return kind_; }
+  ControlId id() const { return id_; }
   /// The window's name of the control or of its array: "Label15", "Command4".
-  const std::string& name() const { return name_; }
+  std::string_view name() const { return NameOf(id_.name); }
   /// The element's index in its control array; empty for a single control.
-  std::optional<int> index() const { return index_; }
+  std::optional<int> index() const { return id_.index; }
   /// "Label15(5)" for an array element, "Command4" for a single control.
-  std::string display_name() const;
+  std::string display_name() const { return DisplayName(id_); }
 
   /// A disabled control takes no action of the user: a view greys it out and forwards
   /// nothing, and the model ignores clicks on it.
@@ -29,12 +30,12 @@ class Control : public Observable {
   void SetEnabled(bool enabled);
 
  protected:
-  Control(ControlKind kind, std::string name, std::optional<int> index);
+  /// The kind is the one the window gives the name.
+  Control(ControlKind kind, ControlId id);
 
  private:
   ControlKind kind_;
-  std::string name_;
-  std::optional<int> index_;
+  ControlId id_;
   bool enabled_ = true;
 };
 

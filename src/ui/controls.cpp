@@ -4,8 +4,7 @@
 
 namespace memmerge::ui {
 
-Label::Label(std::string name, std::optional<int> index, std::string caption)
-    : Control(ControlKind::Label, std::move(name), index), caption_(std::move(caption)) {}
+Label::Label(ControlId id, std::string caption) : Control(ControlKind::Label, id), caption_(std::move(caption)) {}
 
 void Label::SetCaption(std::string caption) {
   if (caption != caption_) {
@@ -21,8 +20,7 @@ void Label::SetVisible(bool visible) {
   NotifyObservers();
 }
 
-TextBox::TextBox(std::string name, std::optional<int> index, std::string text)
-    : Control(ControlKind::TextBox, std::move(name), index), text_(std::move(text)) {}
+TextBox::TextBox(ControlId id, std::string text) : Control(ControlKind::TextBox, id), text_(std::move(text)) {}
 
 void TextBox::SetText(std::string text) {
   if (text == text_) return;
@@ -31,8 +29,8 @@ void TextBox::SetText(std::string text) {
   if (on_change_) on_change_();
 }
 
-CheckBox::CheckBox(std::string name, std::optional<int> index, std::string caption)
-    : Control(ControlKind::CheckBox, std::move(name), index), caption_(std::move(caption)) {}
+CheckBox::CheckBox(ControlId id, std::string caption)
+    : Control(ControlKind::CheckBox, id), caption_(std::move(caption)) {}
 
 void CheckBox::SetValue(int value) {
   value = value != 0 ? 1 : 0;
@@ -41,14 +39,13 @@ void CheckBox::SetValue(int value) {
   NotifyObservers();
 }
 
-CommandButton::CommandButton(std::string name, std::optional<int> index, std::string caption)
-    : Control(ControlKind::CommandButton, std::move(name), index), caption_(std::move(caption)) {}
+CommandButton::CommandButton(ControlId id, std::string caption)
+    : Control(ControlKind::CommandButton, id), caption_(std::move(caption)) {}
 
 void CommandButton::Click() {
   if (enabled() && on_click_) on_click_();
 }
 
-Frame::Frame(std::string name, std::optional<int> index, std::string caption)
-    : Control(ControlKind::Frame, std::move(name), index), caption_(std::move(caption)) {}
+Frame::Frame(ControlId id, std::string caption) : Control(ControlKind::Frame, id), caption_(std::move(caption)) {}
 
 }  // namespace memmerge::ui

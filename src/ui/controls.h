@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "ui/control.h"
@@ -15,7 +14,8 @@ using EventHandler = std::function<void()>;
 /// another reads back.
 class Label final : public Control {
  public:
-  Label(std::string name, std::optional<int> index, std::string caption = {});
+  static constexpr ControlKind kKind = ControlKind::Label;
+  explicit Label(ControlId id, std::string caption = {});
 
   const std::string& caption() const { return caption_; }
   /// Sets the caption, tells the watchers when it differs, then raises Change. Change
@@ -37,7 +37,8 @@ class Label final : public Control {
 /// A text box the user edits.
 class TextBox final : public Control {
  public:
-  TextBox(std::string name, std::optional<int> index, std::string text);
+  static constexpr ControlKind kKind = ControlKind::TextBox;
+  TextBox(ControlId id, std::string text);
 
   const std::string& text() const { return text_; }
   /// Sets the text; when it differs, tells the watchers and raises Change.
@@ -53,7 +54,8 @@ class TextBox final : public Control {
 /// A check box: value 0 unchecked, 1 checked.
 class CheckBox final : public Control {
  public:
-  CheckBox(std::string name, std::optional<int> index, std::string caption = {});
+  static constexpr ControlKind kKind = ControlKind::CheckBox;
+  explicit CheckBox(ControlId id, std::string caption = {});
 
   const std::string& caption() const { return caption_; }
   int value() const { return value_; }
@@ -68,7 +70,8 @@ class CheckBox final : public Control {
 /// A command button.
 class CommandButton final : public Control {
  public:
-  CommandButton(std::string name, std::optional<int> index, std::string caption);
+  static constexpr ControlKind kKind = ControlKind::CommandButton;
+  CommandButton(ControlId id, std::string caption);
 
   const std::string& caption() const { return caption_; }
 
@@ -84,7 +87,8 @@ class CommandButton final : public Control {
 /// A frame around a panel; only its caption is drawn.
 class Frame final : public Control {
  public:
-  Frame(std::string name, std::optional<int> index, std::string caption);
+  static constexpr ControlKind kKind = ControlKind::Frame;
+  Frame(ControlId id, std::string caption);
 
   const std::string& caption() const { return caption_; }
 

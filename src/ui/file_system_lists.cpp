@@ -86,8 +86,8 @@ bool SameDirectoryPath(const std::filesystem::path& a, const std::filesystem::pa
   return WithoutTrailingSeparator(a) == WithoutTrailingSeparator(b);
 }
 
-DriveList::DriveList(std::string name, std::optional<int> index, std::filesystem::path drive)
-    : Control(ControlKind::DriveList, std::move(name), index), drive_(drive), drives_{std::move(drive)} {}
+DriveList::DriveList(ControlId id, std::filesystem::path drive)
+    : Control(ControlKind::DriveList, id), drive_(drive), drives_{std::move(drive)} {}
 
 void DriveList::SetDrives(std::vector<std::filesystem::path> drives, std::filesystem::path selected) {
   drives_ = std::move(drives);
@@ -102,8 +102,8 @@ void DriveList::SetDrive(std::filesystem::path drive) {
   if (on_change_) on_change_();
 }
 
-DirectoryList::DirectoryList(std::string name, std::optional<int> index, std::filesystem::path path)
-    : Control(ControlKind::DirectoryList, std::move(name), index), path_(std::move(path)) {}
+DirectoryList::DirectoryList(ControlId id, std::filesystem::path path)
+    : Control(ControlKind::DirectoryList, id), path_(std::move(path)) {}
 
 void DirectoryList::SetPath(std::filesystem::path path) {
   const bool other_directory = !SameDirectoryPath(path, path_);
@@ -113,8 +113,8 @@ void DirectoryList::SetPath(std::filesystem::path path) {
   if (other_directory && on_change_) on_change_();
 }
 
-FileList::FileList(std::string name, std::optional<int> index, std::filesystem::path path)
-    : Control(ControlKind::FileList, std::move(name), index), path_(std::move(path)) {
+FileList::FileList(ControlId id, std::filesystem::path path)
+    : Control(ControlKind::FileList, id), path_(std::move(path)) {
   Read();
 }
 

@@ -25,7 +25,8 @@ bool SameDirectoryPath(const std::filesystem::path& a, const std::filesystem::pa
 /// The list of drives of a side.
 class DriveList final : public Control {
  public:
-  DriveList(std::string name, std::optional<int> index, std::filesystem::path drive);
+  static constexpr ControlKind kKind = ControlKind::DriveList;
+  DriveList(ControlId id, std::filesystem::path drive);
 
   const std::filesystem::path& drive() const { return drive_; }
   /// The drives the list offers; at start only the drive it was made with.
@@ -63,7 +64,8 @@ std::vector<DirectoryEntry> DirectoryEntries(const std::filesystem::path& direct
 /// The directory list of a side; its path is the side's directory.
 class DirectoryList final : public Control {
  public:
-  DirectoryList(std::string name, std::optional<int> index, std::filesystem::path path);
+  static constexpr ControlKind kKind = ControlKind::DirectoryList;
+  DirectoryList(ControlId id, std::filesystem::path path);
 
   const std::filesystem::path& path() const { return path_; }
   /// Sets the path as given. When it names another directory than before
@@ -82,7 +84,8 @@ class DirectoryList final : public Control {
 /// system returns them, and the entry the user selected.
 class FileList final : public Control {
  public:
-  FileList(std::string name, std::optional<int> index, std::filesystem::path path);
+  static constexpr ControlKind kKind = ControlKind::FileList;
+  FileList(ControlId id, std::filesystem::path path);
 
   const std::filesystem::path& path() const { return path_; }
   /// Points the list at a directory and reads it; the selection is cleared. Raises no

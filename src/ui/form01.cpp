@@ -2,6 +2,7 @@
 
 #include "merge/output_path.h"
 
+#include <cassert>
 #include <memory>
 #include <system_error>
 
@@ -10,21 +11,34 @@ namespace {
 
 const MessageId kSideName[kSides] = {MessageId::MasterSide, MessageId::SlaveSide};
 
-ControlArray<Label> Labels(const char* name, int size, const std::function<std::string(int)>& caption = {}) {
-  return ControlArray<Label>(
-      size, [&](int index) { return std::make_unique<Label>(name, index, caption ? caption(index) : std::string()); });
-}
-
-ControlArray<Frame> Frames(const char* name, const std::function<std::string(int)>& caption) {
-  return ControlArray<Frame>(kSides, [&](int s) { return std::make_unique<Frame>(name, s, caption(s)); });
+// The control a row of the window's table describes, as the row has it at start.
+std::unique_ptr<Control> MakeControl(const ControlLayout& row, const std::filesystem::path& start_directory) {
+  std::string caption(row.caption);
+  switch (row.kind()) {
+    case ControlKind::Label: {
+      auto label = std::make_unique<Label>(row.id, std::move(caption));
+      label->SetVisible(row.visible);
+      return label;
+    }
+    case ControlKind::TextBox:
+      return std::make_unique<TextBox>(row.id, std::move(caption));
+    case ControlKind::CheckBox:
+      return std::make_unique<CheckBox>(row.id, std::move(caption));
+    case ControlKind::CommandButton:
+      return std::make_unique<CommandButton>(row.id, std::move(caption));
+    case ControlKind::Frame:
+      return std::make_unique<Frame>(row.id, std::move(caption));
+    case ControlKind::DriveList:
+      return std::make_unique<DriveList>(row.id, DriveOf(start_directory));
+    case ControlKind::DirectoryList:
+      return std::make_unique<DirectoryList>(row.id, start_directory);
+    case ControlKind::FileList:
+      return std::make_unique<FileList>(row.id, start_directory);
+  }
+  return nullptr;
 }
 
 }  // namespace
-
-std::string InitialChannelCaption(int side, int row) {
-  const int channel = side == 0 ? row + 1 : 2 * (row % 8) + row / 8 + 1;
-  return "ch" + std::to_string(channel);
-}
 
 std::filesystem::path Form01::CurrentDirectory() {
   std::error_code error;
@@ -32,69 +46,22 @@ std::filesystem::path Form01::CurrentDirectory() {
   return error ? std::filesystem::path(".") : current;
 }
 
-Form01::Form01(const std::filesystem::path& start_directory)
-    : frame13_(Frames("Frame13",
-                      [](int s) { return s == 0 ? "入力データフォルダ(マスター)" : "入力データフォルダ(スレーブ)"; })),
-      drive1_(kSides, [&](int s) { return std::make_unique<DriveList>("Drive1", s, DriveOf(start_directory)); }),
-      dir1_(kSides, [&](int s) { return std::make_unique<DirectoryList>("Dir1", s, start_directory); }),
-      file1_(kSides, [&](int s) { return std::make_unique<FileList>("File1", s, start_directory); }),
-      label41_(Labels("Label41", kSides, [](int) { return "データロード中"; })),
-      label36_(Labels("Label36", 3 * kSides)),
-      in_file_name_(Labels("InFileName", kSides)),
-      frame19_(Frames("Frame19", [](int) { return "入力ファイル情報"; })),
-      label28_(Labels("Label28", kSides, [](int) { return "----"; })),
-      label15_(Labels("Label15", 4 * kSides)),
-      t_div_(Labels("T_Div", kSides)),
-      v_div_(Labels("V_Div", kSides)),
-      lab_asn_(Labels("LabASn", kSides)),
-      label21_(Labels("Label21", kSides)),
-      label26_(Labels("Label26", 2 * kSides)),
-      frame18_(Frames("Frame18", [](int) { return "入力レンジ(/DIV)"; })),
-      label12_(Labels("Label12", kSides * kChannelRows,
-                      [](int index) { return InitialChannelCaption(index / kChannelRows, index % kChannelRows); })),
-      label14_(Labels("Label14", kSides * kChannelRows)),
-      check2_(kSides * kChannelRows, [](int index) { return std::make_unique<CheckBox>("Check2", index); }),
-      label37_(Labels("Label37", kSides, [](int) { return "読み込み中データ"; })),
-      text1_("Text1", std::nullopt, DefaultOutputPrefix()),
-      text4_("Text4", std::nullopt, "5"),
-      check1_("Check1", std::nullopt, "合成後、元ののファイルを削除"),
-      command4_("Command4", std::nullopt, "データ変換開始"),
-      command1_("Command1", std::nullopt, "リフレッシュ"),
-      command5_("Command5", std::nullopt, "終　　了"),
-      label8_("Label8", std::nullopt, "出力ファイル"),
-      label38_("Label38", std::nullopt, "ファイル合成時差チェック"),
-      status_line_("StatusLine", std::nullopt) {
+Form01::Form01(const std::filesystem::path& start_directory) {
+  for (const ControlLayout& row : Form01Layout()) {
+    owned_.push_back(MakeControl(row, start_directory));
+    Control* control = owned_.back().get();
+    controls_.push_back(control);
+    auto& elements = by_name_[static_cast<std::size_t>(row.id.name)];
+    const auto slot = static_cast<std::size_t>(row.id.index.value_or(0));
+    if (elements.size() <= slot) elements.resize(slot + 1);
+    assert(elements[slot] == nullptr);
+    elements[slot] = control;
+  }
+  // Like the lists' directory, the output prefix depends on the machine rather than on
+  // the table: the platform's temporary directory.
+  Text1().SetText(DefaultOutputPrefix());
   for (int s = 0; s < kSides; ++s) {
     sides_[s].read_error = MakeError(ErrorKind::CannotOpen, Msg(MessageId::NoFileSelected, Msg(kSideName[s])));
-    Label41(s).SetVisible(false);
-  }
-
-  const auto add = [&](auto& array) {
-    for (int index = 0; index < array.size(); ++index) controls_.push_back(&array(index));
-  };
-  add(frame13_);
-  add(drive1_);
-  add(dir1_);
-  add(file1_);
-  add(label41_);
-  add(label36_);
-  add(in_file_name_);
-  add(frame19_);
-  add(label28_);
-  add(label15_);
-  add(t_div_);
-  add(v_div_);
-  add(lab_asn_);
-  add(label21_);
-  add(label26_);
-  add(frame18_);
-  add(label12_);
-  add(label14_);
-  add(check2_);
-  add(label37_);
-  for (Control* single : std::initializer_list<Control*>{&text1_, &text4_, &check1_, &command4_, &command1_, &command5_,
-                                                         &label8_, &label38_, &status_line_}) {
-    controls_.push_back(single);
   }
   WireEvents();
 }
@@ -118,11 +85,18 @@ void Form01::Raise(const std::function<void()>& handler) {
   if (!end_requested_ && !modal_message_open_) handler();
 }
 
-Control* Form01::FindControl(std::string_view name, std::optional<int> index) const {
-  for (Control* control : controls_) {
-    if (control->name() == name && control->index() == index) return control;
-  }
-  return nullptr;
+Control* Form01::Find(ControlId id) const {
+  if (IsArray(id.name) != id.index.has_value()) return nullptr;
+  const auto& elements = by_name_[static_cast<std::size_t>(id.name)];
+  const int slot = id.index.value_or(0);
+  if (slot < 0 || static_cast<std::size_t>(slot) >= elements.size()) return nullptr;
+  return elements[static_cast<std::size_t>(slot)];
+}
+
+Control& Form01::control(ControlId id) const {
+  Control* found = Find(id);
+  assert(found != nullptr);
+  return *found;
 }
 
 void Form01::SetMousePointer(int pointer) {

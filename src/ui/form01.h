@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "catalogue/catalogue_build.h"
@@ -14,25 +17,17 @@
 #include "memfile/result.h"
 #include "merge/merge_run.h"
 #include "ui/control.h"
-#include "ui/control_array.h"
+#include "ui/control_id.h"
 #include "ui/controls.h"
 #include "ui/file_system_lists.h"
+#include "ui/form01_layout.h"
 #include "ui/observable.h"
 
 namespace memmerge::ui {
 
-/// Side 0 is the master, side 1 the slave.
-inline constexpr int kSides = 2;
-/// Channel rows of a side's channel panel.
-inline constexpr int kChannelRows = 16;
-
 /// The window's mouse pointers.
 inline constexpr int kDefaultPointer = 0;
 inline constexpr int kHourglass = 11;
-
-/// The caption "ch" + number of a channel row at start. Master rows alternate left and
-/// right (row r shows ch r+1), slave rows run down the left column first.
-std::string InitialChannelCaption(int side, int row);
 
 /// The one window, as a model without a toolkit. Its controls carry values between the
 /// handlers, so their names, index rules and texts are part of the data: side s owns
@@ -77,73 +72,41 @@ class Form01 : public Observable {
   /// Whether a modal message is open; the events of the controls run no handler then.
   bool modal_message_open() const { return modal_message_open_; }
 
-  // Controls by their window names; an array takes the element's index.
-  Frame& Frame13(int s) { return frame13_(s); }
-  DriveList& Drive1(int s) { return drive1_(s); }
-  DirectoryList& Dir1(int s) { return dir1_(s); }
-  FileList& File1(int s) { return file1_(s); }
-  Label& Label41(int s) { return label41_(s); }
-  Label& Label36(int index) { return label36_(index); }
-  Label& InFileName(int s) { return in_file_name_(s); }
-  Frame& Frame19(int s) { return frame19_(s); }
-  Label& Label28(int s) { return label28_(s); }
-  Label& Label15(int index) { return label15_(index); }
-  Label& T_Div(int s) { return t_div_(s); }
-  Label& V_Div(int s) { return v_div_(s); }
-  Label& LabASn(int s) { return lab_asn_(s); }
-  Label& Label21(int s) { return label21_(s); }
-  Label& Label26(int index) { return label26_(index); }
-  Frame& Frame18(int s) { return frame18_(s); }
-  Label& Label12(int index) { return label12_(index); }
-  Label& Label14(int index) { return label14_(index); }
-  CheckBox& Check2(int index) { return check2_(index); }
-  Label& Label37(int s) { return label37_(s); }
-  TextBox& Text1() { return text1_; }
-  TextBox& Text4() { return text4_; }
-  CheckBox& Check1() { return check1_; }
-  CommandButton& Command4() { return command4_; }
-  CommandButton& Command1() { return command1_; }
-  CommandButton& Command5() { return command5_; }
-  Label& Label8() { return label8_; }
-  Label& Label38() { return label38_; }
-  /// The summary of the last merge run, below the buttons; empty at start.
-  Label& StatusLine() { return status_line_; }
+  // Controls by their window names (form01_controls.def); an array takes the element's
+  // index: Label15(4 * s + 3), Check2(16 * s + r), Command4(). Asking for an element
+  // the window does not have is a fault of the caller.
+#define FORM01_ARRAY(Name, Class)                                               \
+  Class& Name(int index) { return Element<Class>({ControlName::Name, index}); } \
+  const Class& Name(int index) const { return Element<Class>({ControlName::Name, index}); }
+#define FORM01_SINGLE(Name, Class)                                            \
+  Class& Name() { return Element<Class>({ControlName::Name, std::nullopt}); } \
+  const Class& Name() const { return Element<Class>({ControlName::Name, std::nullopt}); }
+#include "ui/form01_controls.def"
 
-  const Frame& Frame13(int s) const { return frame13_(s); }
-  const DriveList& Drive1(int s) const { return drive1_(s); }
-  const DirectoryList& Dir1(int s) const { return dir1_(s); }
-  const FileList& File1(int s) const { return file1_(s); }
-  const Label& Label41(int s) const { return label41_(s); }
-  const Label& Label36(int index) const { return label36_(index); }
-  const Label& InFileName(int s) const { return in_file_name_(s); }
-  const Frame& Frame19(int s) const { return frame19_(s); }
-  const Label& Label28(int s) const { return label28_(s); }
-  const Label& Label15(int index) const { return label15_(index); }
-  const Label& T_Div(int s) const { return t_div_(s); }
-  const Label& V_Div(int s) const { return v_div_(s); }
-  const Label& LabASn(int s) const { return lab_asn_(s); }
-  const Label& Label21(int s) const { return label21_(s); }
-  const Label& Label26(int index) const { return label26_(index); }
-  const Frame& Frame18(int s) const { return frame18_(s); }
-  const Label& Label12(int index) const { return label12_(index); }
-  const Label& Label14(int index) const { return label14_(index); }
-  const CheckBox& Check2(int index) const { return check2_(index); }
-  const Label& Label37(int s) const { return label37_(s); }
-  const TextBox& Text1() const { return text1_; }
-  const TextBox& Text4() const { return text4_; }
-  const CheckBox& Check1() const { return check1_; }
-  const CommandButton& Command4() const { return command4_; }
-  const CommandButton& Command1() const { return command1_; }
-  const CommandButton& Command5() const { return command5_; }
-  const Label& Label8() const { return label8_; }
-  const Label& Label38() const { return label38_; }
-  const Label& StatusLine() const { return status_line_; }
-
-  /// Every control, arrays element by element, for a view that binds them by name.
+  /// Every control in the order of the window's table (Form01Layout()): the same order
+  /// in which VisitControls visits them.
   const std::vector<Control*>& controls() const { return controls_; }
-  /// The control of that name and index (none for a single control); null when the
-  /// window has no such control.
-  Control* FindControl(std::string_view name, std::optional<int> index = std::nullopt) const;
+  /// The control of that name and index; null when the window has no such control.
+  Control* Find(ControlId id) const;
+  /// The control of that name and index, which the window must have: a row's container,
+  /// for instance.
+  Control& control(ControlId id) const;
+
+  /// Calls visitor(control, layout) for every control with its row of the window's
+  /// table, in the table's order (a frame before what it holds), the control as its own
+  /// class: Label&, TextBox&, CheckBox&, CommandButton&, Frame&, DriveList&,
+  /// DirectoryList& or FileList&, const when the window is. A view builds its widgets in
+  /// one pass this way; a visitor that leaves out a kind does not compile.
+  template <class Visitor>
+  void VisitControls(Visitor&& visitor) {
+    for (std::size_t i = 0; i < controls_.size(); ++i) VisitAs(*controls_[i], Form01Layout()[i], visitor);
+  }
+  template <class Visitor>
+  void VisitControls(Visitor&& visitor) const {
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+      VisitAs(static_cast<const Control&>(*controls_[i]), Form01Layout()[i], visitor);
+    }
+  }
 
   // Handlers. The window runs them on the events of its controls; they are also plain
   // operations that a driver may call.
@@ -175,11 +138,11 @@ class Form01 : public Observable {
   void Drive1_Change(int s);
   /// Selects the file chosen in File1(s) into the side through InFileName(s).
   void File1_Click(int s);
-  /// "リフレッシュ": rebuilds both catalogues, then re-reads both file lists.
+  /// The refresh button: rebuilds both catalogues, then re-reads both file lists.
   void Command1_Click();
-  /// "データ変換開始": the merge run.
+  /// The start button: the merge run.
   void Command4_Click();
-  /// "終　　了": asks the program to end.
+  /// The end button: asks the program to end.
   void Command5_Click();
   /// The window is closed: asks the program to end, like Command5_Click.
   void Form_Unload();
@@ -248,7 +211,7 @@ class Form01 : public Observable {
   MergeSettings SettingsFromControls() const;
   void SetRunControlsEnabled(bool enabled);
 
-  std::string caption_ = "メモリーハイコーダ波形データの合成(2012/10/06)";
+  std::string caption_{Form01WindowLayout().caption};
   int mouse_pointer_ = kDefaultPointer;
   float left_ = 0;
   float top_ = 0;
@@ -264,37 +227,52 @@ class Form01 : public Observable {
   std::filesystem::path last_merged_file_;
   std::array<Side, kSides> sides_;
 
-  ControlArray<Frame> frame13_;
-  ControlArray<DriveList> drive1_;
-  ControlArray<DirectoryList> dir1_;
-  ControlArray<FileList> file1_;
-  ControlArray<Label> label41_;
-  ControlArray<Label> label36_;
-  ControlArray<Label> in_file_name_;
-  ControlArray<Frame> frame19_;
-  ControlArray<Label> label28_;
-  ControlArray<Label> label15_;
-  ControlArray<Label> t_div_;
-  ControlArray<Label> v_div_;
-  ControlArray<Label> lab_asn_;
-  ControlArray<Label> label21_;
-  ControlArray<Label> label26_;
-  ControlArray<Frame> frame18_;
-  ControlArray<Label> label12_;
-  ControlArray<Label> label14_;
-  ControlArray<CheckBox> check2_;
-  ControlArray<Label> label37_;
-  TextBox text1_;
-  TextBox text4_;
-  CheckBox check1_;
-  CommandButton command4_;
-  CommandButton command1_;
-  CommandButton command5_;
-  Label label8_;
-  Label label38_;
-  Label status_line_;
+  template <class T>
+  T& Element(ControlId id) const {
+    Control& found = control(id);
+    assert(found.kind() == T::kKind);
+    return static_cast<T&>(found);
+  }
 
+  template <class C, class T>
+  using Like = std::conditional_t<std::is_const_v<C>, const T, T>;
+
+  // The control as its own class, const when C is.
+  template <class C, class Visitor>
+  static void VisitAs(C& control, const ControlLayout& layout, Visitor& visitor) {
+    switch (control.kind()) {
+      case ControlKind::Label:
+        visitor(static_cast<Like<C, Label>&>(control), layout);
+        return;
+      case ControlKind::TextBox:
+        visitor(static_cast<Like<C, TextBox>&>(control), layout);
+        return;
+      case ControlKind::CheckBox:
+        visitor(static_cast<Like<C, CheckBox>&>(control), layout);
+        return;
+      case ControlKind::CommandButton:
+        visitor(static_cast<Like<C, CommandButton>&>(control), layout);
+        return;
+      case ControlKind::Frame:
+        visitor(static_cast<Like<C, Frame>&>(control), layout);
+        return;
+      case ControlKind::DriveList:
+        visitor(static_cast<Like<C, DriveList>&>(control), layout);
+        return;
+      case ControlKind::DirectoryList:
+        visitor(static_cast<Like<C, DirectoryList>&>(control), layout);
+        return;
+      case ControlKind::FileList:
+        visitor(static_cast<Like<C, FileList>&>(control), layout);
+        return;
+    }
+  }
+
+  // One per row of the window's table, in its order.
+  std::vector<std::unique_ptr<Control>> owned_;
   std::vector<Control*> controls_;
+  // By name, then by index; a single control at 0, null where an array has no element.
+  std::array<std::vector<Control*>, kControlNameCount> by_name_;
 };
 
 }  // namespace memmerge::ui

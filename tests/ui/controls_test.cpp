@@ -13,7 +13,7 @@ namespace memmerge::ui {
 namespace {
 
 TEST(Controls, LabelRaisesChangeOnEverySettingButRepaintsOnlyOnChange) {
-  Label label("InFileName", 0);
+  Label label({ControlName::InFileName, 0});
   int repaints = 0, changes = 0;
   label.Observe([&] { ++repaints; });
   label.OnChange([&] { ++changes; });
@@ -29,7 +29,7 @@ TEST(Controls, LabelRaisesChangeOnEverySettingButRepaintsOnlyOnChange) {
 }
 
 TEST(Controls, TextBoxRaisesChangeOnlyWhenItsTextChanges) {
-  TextBox box("Text4", std::nullopt, "5");
+  TextBox box({ControlName::Text4}, "5");
   int changes = 0;
   box.OnChange([&] { ++changes; });
   box.SetText("5");
@@ -39,7 +39,7 @@ TEST(Controls, TextBoxRaisesChangeOnlyWhenItsTextChanges) {
 }
 
 TEST(Controls, DisabledButtonDoesNotClick) {
-  CommandButton button("Command4", std::nullopt, "データ変換開始");
+  CommandButton button({ControlName::Command4}, "start");
   int clicks = 0;
   button.OnClick([&] { ++clicks; });
   button.Click();
@@ -49,7 +49,7 @@ TEST(Controls, DisabledButtonDoesNotClick) {
 }
 
 TEST(Controls, CheckBoxHoldsZeroOrOne) {
-  CheckBox box("Check2", 3);
+  CheckBox box({ControlName::Check2, 3});
   box.SetValue(1);
   EXPECT_EQ(box.value(), 1);
   box.SetValue(0);
@@ -59,7 +59,7 @@ TEST(Controls, CheckBoxHoldsZeroOrOne) {
 }
 
 TEST(Controls, WatchersMayLeaveWhileBeingTold) {
-  Label label("Label41", 0);
+  Label label({ControlName::Label41, 0});
   std::vector<std::string> seen;
   Observable::Token first = 0;
   first = label.Observe([&] {
@@ -98,7 +98,7 @@ TEST(Controls, FileListListsMemFilesAndKeepsOrClearsTheSelection) {
   memmerge::testing::TempDir dir;
   std::filesystem::create_directory(dir / "other");
   for (const char* name : {"A.MEM", "b.mem", "notes.txt"}) memmerge::testing::WriteBytes(dir / name, {1});
-  FileList list("File1", 0, dir.path());
+  FileList list({ControlName::File1, 0}, dir.path());
   EXPECT_EQ(list.pattern(), "*.MEM");
   EXPECT_EQ(list.names().size(), 2u);
 
@@ -187,7 +187,7 @@ TEST(Controls, VolumeOfAPathIsTheLongestDriveLeadingToIt) {
 }
 
 TEST(Controls, DriveListTakesThePlatformsDrivesWithoutAnEvent) {
-  DriveList list("Drive1", 0, "/");
+  DriveList list({ControlName::Drive1, 0}, "/");
   EXPECT_EQ(list.drives(), std::vector<std::filesystem::path>{"/"});
   int changes = 0, repaints = 0;
   list.OnChange([&] { ++changes; });

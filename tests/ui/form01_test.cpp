@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,16 +31,19 @@ TEST(Form01, StartsWithTheInitialContents) {
 
   // Every value label is empty and reads back as 0, except the model.
   struct Values {
-    const char* name;
+    ControlName name;
     int count;
   };
-  const Values value_labels[] = {{"Label36", 6}, {"InFileName", 2}, {"Label15", 8}, {"T_Div", 2},   {"V_Div", 2},
-                                 {"LabASn", 2},  {"Label21", 2},    {"Label26", 4}, {"Label14", 32}};
+  using enum ControlName;
+  const Values value_labels[] = {{Label36, 6}, {InFileName, 2}, {Label15, 8}, {T_Div, 2},   {V_Div, 2},
+                                 {LabASn, 2},  {Label21, 2},    {Label26, 4}, {Label14, 32}};
   for (const auto& values : value_labels) {
     for (int index = 0; index < values.count; ++index) {
-      SCOPED_TRACE(std::string(values.name) + "(" + std::to_string(index) + ")");
-      const auto* label = dynamic_cast<const Label*>(form.FindControl(values.name, index));
-      ASSERT_NE(label, nullptr);
+      SCOPED_TRACE(DisplayName({values.name, index}));
+      const Control* control = form.Find({values.name, index});
+      ASSERT_NE(control, nullptr);
+      ASSERT_EQ(control->kind(), ControlKind::Label);
+      const auto* label = static_cast<const Label*>(control);
       EXPECT_EQ(label->caption(), "");
       EXPECT_EQ(LenientNumberParse(label->caption()), 0.0);
       EXPECT_TRUE(label->enabled());
@@ -111,14 +115,53 @@ TEST(Form01, EveryControlIsFoundByNameAndIndex) {
   std::set<std::string> names;
   for (const Control* control : form.controls()) {
     EXPECT_TRUE(names.insert(control->display_name()).second) << control->display_name();
-    EXPECT_EQ(form.FindControl(control->name(), control->index()), control);
+    EXPECT_EQ(form.Find(control->id()), control);
   }
-  EXPECT_EQ(names.size(), 151u);  // 142 array elements and 9 single controls
-  EXPECT_EQ(form.FindControl("Label15", 5), &form.Label15(5));
-  EXPECT_EQ(form.FindControl("Command4"), &form.Command4());
-  EXPECT_EQ(form.FindControl("Label15"), nullptr);  // an array needs its index
-  EXPECT_EQ(form.FindControl("Label28", 2), nullptr);
+  // The 151 controls the handlers use and 48 static captions.
+  EXPECT_EQ(names.size(), 199u);
+  using enum ControlName;
+  EXPECT_EQ(form.Find({Label15, 5}), &form.Label15(5));
+  EXPECT_EQ(form.Find({Command4}), &form.Command4());
+  EXPECT_EQ(form.Find({Label15}), nullptr);      // an array needs its index
+  EXPECT_EQ(form.Find({Command4, 0}), nullptr);  // a single control takes none
+  EXPECT_EQ(form.Find({Label15, 8}), nullptr);
+  EXPECT_EQ(form.Find({Label28, 5}), nullptr);  // the array has no element 5
+  EXPECT_EQ(form.Find({Label28, 6}), &form.Label28(6));
   EXPECT_EQ(form.Label15(5).display_name(), "Label15(5)");
+  EXPECT_EQ(form.Command4().display_name(), "Command4");
+}
+
+TEST(Form01, VisitsEveryControlAsItsOwnClassWithItsRow) {
+  memmerge::testing::TempDir dir;
+  Form01 form(dir.path());
+  struct Seen {
+    std::vector<const Control*>& order;
+    std::map<ControlKind, int>& counts;
+    void Count(const Control& control, ControlKind kind, const ControlLayout& row) {
+      EXPECT_EQ(control.kind(), kind) << control.display_name();
+      EXPECT_EQ(row.id, control.id());
+      order.push_back(&control);
+      ++counts[kind];
+    }
+    void operator()(Label& c, const ControlLayout& row) { Count(c, ControlKind::Label, row); }
+    void operator()(TextBox& c, const ControlLayout& row) { Count(c, ControlKind::TextBox, row); }
+    void operator()(CheckBox& c, const ControlLayout& row) { Count(c, ControlKind::CheckBox, row); }
+    void operator()(CommandButton& c, const ControlLayout& row) { Count(c, ControlKind::CommandButton, row); }
+    void operator()(Frame& c, const ControlLayout& row) { Count(c, ControlKind::Frame, row); }
+    void operator()(DriveList& c, const ControlLayout& row) { Count(c, ControlKind::DriveList, row); }
+    void operator()(DirectoryList& c, const ControlLayout& row) { Count(c, ControlKind::DirectoryList, row); }
+    void operator()(FileList& c, const ControlLayout& row) { Count(c, ControlKind::FileList, row); }
+  };
+  std::vector<const Control*> order;
+  std::map<ControlKind, int> counts;
+  form.VisitControls(Seen{order, counts});
+  EXPECT_EQ(order, std::vector<const Control*>(form.controls().begin(), form.controls().end()));
+  const std::map<ControlKind, int> expected = {
+      {ControlKind::Label, 149},       {ControlKind::TextBox, 2},  {ControlKind::CheckBox, 33},
+      {ControlKind::CommandButton, 3}, {ControlKind::Frame, 6},    {ControlKind::DriveList, 2},
+      {ControlKind::DirectoryList, 2}, {ControlKind::FileList, 2},
+  };
+  EXPECT_EQ(counts, expected);
 }
 
 TEST(Form01, StartsInTheCurrentDirectoryOfTheProcess) {

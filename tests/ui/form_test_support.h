@@ -27,25 +27,24 @@ inline void Write(const std::filesystem::path& path, const RecordingSpec& spec) 
 /// Every property of every control as one text per control, to show that a handler
 /// changed nothing.
 inline std::vector<std::string> WindowState(const Form01& form) {
-  std::vector<std::string> state;
-  for (const Control* control : form.controls()) {
-    std::string text = control->display_name();
-    if (const auto* label = dynamic_cast<const Label*>(control)) {
-      text += " caption=" + label->caption() + " enabled=" + std::to_string(label->enabled()) +
-              " visible=" + std::to_string(label->visible());
-    } else if (const auto* button = dynamic_cast<const CommandButton*>(control)) {
-      text += " enabled=" + std::to_string(button->enabled());
-    } else if (const auto* box = dynamic_cast<const TextBox*>(control)) {
-      text += " text=" + box->text();
-    } else if (const auto* check = dynamic_cast<const CheckBox*>(control)) {
-      text += " value=" + std::to_string(check->value());
-    } else if (const auto* files = dynamic_cast<const FileList*>(control)) {
-      text += " path=" + files->path().string() + " file=" + files->file_name();
-    } else if (const auto* dir = dynamic_cast<const DirectoryList*>(control)) {
-      text += " path=" + dir->path().string();
+  struct Describe {
+    std::string operator()(const Label& label) const {
+      return " caption=" + label.caption() + " visible=" + std::to_string(label.visible());
     }
-    state.push_back(std::move(text));
-  }
+    std::string operator()(const TextBox& box) const { return " text=" + box.text(); }
+    std::string operator()(const CheckBox& check) const { return " value=" + std::to_string(check.value()); }
+    std::string operator()(const CommandButton&) const { return {}; }
+    std::string operator()(const Frame&) const { return {}; }
+    std::string operator()(const DriveList& drives) const { return " drive=" + drives.drive().string(); }
+    std::string operator()(const DirectoryList& dir) const { return " path=" + dir.path().string(); }
+    std::string operator()(const FileList& files) const {
+      return " path=" + files.path().string() + " file=" + files.file_name();
+    }
+  };
+  std::vector<std::string> state;
+  form.VisitControls([&](const auto& control, const ControlLayout&) {
+    state.push_back(control.display_name() + " enabled=" + std::to_string(control.enabled()) + Describe{}(control));
+  });
   state.push_back("pointer=" + std::to_string(form.mouse_pointer()));
   return state;
 }

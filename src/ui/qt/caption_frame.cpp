@@ -13,6 +13,10 @@ constexpr int kCaptionGap = 2;
 
 CaptionFrame::CaptionFrame(QString caption, QWidget* parent) : QWidget(parent), caption_(std::move(caption)) {}
 
+int CaptionFrame::CaptionHeight(const QFont& font, const QString& caption) {
+  return caption.isEmpty() ? 0 : QFontMetrics(font).tightBoundingRect(caption).height();
+}
+
 void CaptionFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QFontMetrics metrics(font());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,12 @@ class CaptionFrame final : public QWidget {
   CaptionFrame(QString caption, QWidget* parent);
 
   const QString& caption() const { return caption_; }
+
+  /// How far down from the frame's top the caption's glyphs reach in a font: the glyphs'
+  /// own extent rather than the font's line height.
+  static int CaptionHeight(const QFont& font, const QString& caption);
+  /// The same for the frame's own font.
+  int CaptionHeight() const { return CaptionHeight(font(), caption_); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

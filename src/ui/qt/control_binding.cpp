@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/qt/caption_frame.h"
 #include "ui/qt/file_list_widget.h"
 #include "ui/qt/fit_text.h"
 #include "ui/qt/path_text.h"
@@ -125,7 +126,7 @@ void Bindings::Bind(QTreeWidget* widget, ui::DirectoryList& list) {
   });
 }
 
-void Bindings::Bind(QListWidget* widget, ui::FileList& list) {
+void Bindings::Bind(FileListWidget* widget, ui::FileList& list) {
   auto names = std::make_shared<std::vector<std::string>>();
   auto path = std::make_shared<std::filesystem::path>();
   Watch(list, [widget, &list, names, path] {
@@ -147,7 +148,11 @@ void Bindings::Bind(QListWidget* widget, ui::FileList& list) {
   });
   const auto click = [&list](QListWidgetItem* item) { list.Click(item->text().toStdString()); };
   QObject::connect(widget, &QListWidget::itemClicked, widget, click);
-  if (auto* files = dynamic_cast<FileListWidget*>(widget)) files->OnKeyboardMove(click);
+  widget->OnKeyboardMove(click);
+}
+
+void Bindings::Bind(CaptionFrame* widget, ui::Frame& frame) {
+  Watch(frame, [widget, &frame] { widget->setEnabled(frame.enabled()); });
 }
 
 }  // namespace memmerge::ui::qt

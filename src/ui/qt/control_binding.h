@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,11 +13,54 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTreeWidget;
+class QWidget;
 
 namespace memmerge::ui::qt {
+
+class CaptionFrame;
+class FileListWidget;
+
+/// The widget class that draws each kind of control; QWidget for a control of any kind.
+template <class C>
+struct WidgetClassOf {
+  using type = QWidget;
+};
+template <>
+struct WidgetClassOf<ui::Label> {
+  using type = QLabel;
+};
+template <>
+struct WidgetClassOf<ui::TextBox> {
+  using type = QLineEdit;
+};
+template <>
+struct WidgetClassOf<ui::CheckBox> {
+  using type = QCheckBox;
+};
+template <>
+struct WidgetClassOf<ui::CommandButton> {
+  using type = QPushButton;
+};
+template <>
+struct WidgetClassOf<ui::Frame> {
+  using type = CaptionFrame;
+};
+template <>
+struct WidgetClassOf<ui::DriveList> {
+  using type = QComboBox;
+};
+template <>
+struct WidgetClassOf<ui::DirectoryList> {
+  using type = QTreeWidget;
+};
+template <>
+struct WidgetClassOf<ui::FileList> {
+  using type = FileListWidget;
+};
+template <class C>
+using WidgetClass = typename WidgetClassOf<std::remove_const_t<C>>::type;
 
 /// Ties widgets to the model controls they draw. Each widget is brought up to date at
 /// once and again on every notification of its control, painted at once where it is a
@@ -39,7 +83,9 @@ class Bindings {
   /// Activating an entry (double click, Enter) opens that directory.
   void Bind(QTreeWidget* widget, ui::DirectoryList& list);
   /// A click on a name, or moving to it with the keys, clicks it in the model.
-  void Bind(QListWidget* widget, ui::FileList& list);
+  void Bind(FileListWidget* widget, ui::FileList& list);
+  /// A frame's caption never changes; it is greyed out with its control.
+  void Bind(CaptionFrame* widget, ui::Frame& frame);
 
   /// Runs sync now and whenever the observed object changes.
   void Watch(Observable& observed, std::function<void()> sync);

@@ -6,11 +6,17 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "ui/qt/caption_frame.h"
+
 namespace memmerge::ui::qt {
 namespace {
 
 // Narrower than this and a caption is no longer read easily; it is cut off instead.
 constexpr int kNarrowestStretch = 55;
+// Smaller than this and a frame's caption is no longer read easily.
+constexpr double kSmallestCaptionPoints = 6;
+// Small enough steps that the caption fills its band.
+constexpr double kCaptionPointStep = 0.25;
 
 void FitText(QWidget* widget, const QString& text, int room) {
   QFont font = widget->font();
@@ -40,5 +46,15 @@ int CheckBoxTextRoom(const QCheckBox* box) {
 void FitLabelText(QLabel* label) { FitText(label, label->text(), LabelTextRoom(label)); }
 
 void FitCheckBoxText(QCheckBox* box) { FitText(box, box->text(), CheckBoxTextRoom(box)); }
+
+void FitFrameCaption(CaptionFrame* frame, int band) {
+  const int room = band - kFrameCaptionAir;
+  QFont font = frame->font();
+  while (font.pointSizeF() - kCaptionPointStep >= kSmallestCaptionPoints &&
+         CaptionFrame::CaptionHeight(font, frame->caption()) > room) {
+    font.setPointSizeF(font.pointSizeF() - kCaptionPointStep);
+  }
+  if (font != frame->font()) frame->setFont(font);
+}
 
 }  // namespace memmerge::ui::qt

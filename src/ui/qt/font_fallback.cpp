@@ -25,7 +25,8 @@ QStringList Families(const QString& named) {
 
 QFont WindowFont(const FontSpec& spec) {
   QFont font;
-  const QStringList families = Families(QString::fromStdString(spec.family));
+  const QStringList families =
+      Families(QString::fromUtf8(spec.family.data(), static_cast<qsizetype>(spec.family.size())));
   // The first installed family draws; the others stand in for any glyph it lacks.
   if (!families.isEmpty()) font.setFamilies(families);
   font.setPointSizeF(spec.points);

@@ -1,25 +1,20 @@
 #include "ui/qt/form01_window.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTreeWidget>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include "ui/form01_layout.h"
-#include "ui/qt/caption_frame.h"
-#include "ui/qt/file_list_widget.h"
 #include "ui/qt/fit_text.h"
 #include "ui/qt/font_fallback.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/path_text.h"
 #include "ui/qt/platform_drives.h"
 #include "ui/qt/waveform_window.h"
+#include "ui/window_icon.h"
 
 namespace memmerge::ui::qt {
 namespace {
@@ -40,8 +35,8 @@ Qt::Alignment AlignmentOf(TextAlignment alignment) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-QLabel* MakeLabel(const ControlLayout& row, QWidget* parent) {
-  auto* label = new QLabel(QString::fromStdString(row.caption), parent);
+QLabel* MakeWidget(const ui::Label& model, const ControlLayout& row, QWidget* parent, double) {
+  auto* label = new QLabel(QString::fromStdString(model.caption()), parent);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(AlignmentOf(row.alignment));
   QPalette palette = label->palette();
@@ -59,7 +54,100 @@ QLabel* MakeLabel(const ControlLayout& row, QWidget* parent) {
   return label;
 }
 
+QLineEdit* MakeWidget(const ui::TextBox& box, const ControlLayout&, QWidget* parent, double) {
+  return new QLineEdit(QString::fromStdString(box.text()), parent);
+}
+
+QCheckBox* MakeWidget(const ui::CheckBox& box, const ControlLayout&, QWidget* parent, double dpi) {
+  auto* check = new QCheckBox(QString::fromStdString(box.caption()), parent);
+  if (box.caption().empty()) {
+    // An invert box is as narrow as the indicator the style draws: a slightly smaller
+    // indicator keeps all four of its edges inside the box.
+    const int side = TwipsToPixels(kInvertIndicatorTwips, dpi);
+    check->setStyleSheet(
+        QStringLiteral("QCheckBox { padding-left: 1px; } QCheckBox::indicator { width: %1px; height: %1px; }")
+            .arg(side));
+  }
+  return check;
+}
+
+QPushButton* MakeWidget(const ui::CommandButton& button, const ControlLayout&, QWidget* parent, double) {
+  return new QPushButton(QString::fromStdString(button.caption()), parent);
+}
+
+CaptionFrame* MakeWidget(const ui::Frame& frame, const ControlLayout&, QWidget* parent, double) {
+  return new CaptionFrame(QString::fromStdString(frame.caption()), parent);
+}
+
+QComboBox* MakeWidget(const ui::DriveList&, const ControlLayout&, QWidget* parent, double) {
+  return new QComboBox(parent);
+}
+
+QTreeWidget* MakeWidget(const ui::DirectoryList&, const ControlLayout&, QWidget* parent, double) {
+  auto* tree = new QTreeWidget(parent);
+  tree->setHeaderHidden(true);
+  tree->setRootIsDecorated(false);
+  tree->setItemsExpandable(false);
+  tree->setIndentation(8);
+  return tree;
+}
+
+FileListWidget* MakeWidget(const ui::FileList&, const ControlLayout&, QWidget* parent, double) {
+  auto* files = new FileListWidget(parent);
+  files->setSortingEnabled(true);
+  return files;
+}
+
+// Captions that the stand-in fonts draw wider or taller than the window's own fonts
+// are narrowed or made smaller to stay inside their boxes. A label's binding fits its
+// caption whenever the caption changes.
+void FitText(QWidget*, const ControlLayout&, double) {}
+void FitText(QCheckBox* check, const ControlLayout&, double) { FitCheckBoxText(check); }
+void FitText(CaptionFrame* frame, const ControlLayout& row, double dpi) {
+  if (CaptionFontExceedsBand(row)) FitFrameCaption(frame, TwipsToPixels(CaptionBand(row), dpi));
+}
+
+QIcon IconOf(const IconImage& icon) {
+  QImage image(IconImage::kSize, IconImage::kSize, QImage::Format_RGB32);
+  for (int y = 0; y < IconImage::kSize; ++y) {
+    for (int x = 0; x < IconImage::kSize; ++x) image.setPixelColor(x, y, ColourOf(icon.ColourAt(x, y)));
+  }
+  return QIcon(QPixmap::fromImage(image));
+}
+
 }  // namespace
+
+// Makes each control's widget in its container, places it, fits its caption and binds
+// it to the control; the widget classes follow the control's class.
+class Form01Window::WidgetBuilder {
+ public:
+  explicit WidgetBuilder(Form01Window& window) : window_(window) {}
+
+  template <class C>
+  void operator()(C& control, const ControlLayout& row) {
+    const double dpi = window_.dpi_;
+    QWidget* parent = row.container ? window_.AnyWidget(window_.form_.control(*row.container)) : &window_;
+    WidgetClass<C>* widget = MakeWidget(control, row, parent, dpi);
+    widget->setFont(WindowFont(row.font));
+    const PixelRect rect = PixelRectOf(row, dpi);
+    widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
+    widget->setVisible(row.visible);
+    FitText(widget, row, dpi);
+    window_.widgets_.emplace(&control, widget);
+    Bind(widget, control, row);
+  }
+
+ private:
+  void Bind(QLabel* widget, ui::Label& label, const ControlLayout& row) {
+    window_.bindings_.Bind(widget, label, row, window_.dpi_);
+  }
+  template <class W, class C>
+  void Bind(W* widget, C& control, const ControlLayout&) {
+    window_.bindings_.Bind(widget, control);
+  }
+
+  Form01Window& window_;
+};
 
 Form01Window::Form01Window(Form01& form, std::function<void()> end_program)
     : form_(form), end_program_(std::move(end_program)) {
@@ -67,14 +155,15 @@ Form01Window::Form01Window(Form01& form, std::function<void()> end_program)
   setObjectName(QStringLiteral("Form01"));
   dpi_ = logicalDpiX();
   const WindowLayout& window = Form01WindowLayout();
-  setWindowTitle(QString::fromStdString(window.caption));
+  setWindowTitle(QString::fromStdString(form_.caption()));
+  setWindowIcon(IconOf(WindowIcon()));
   setFont(WindowFont(window.font));
   setFixedSize(TwipsToPixels(window.client_width, dpi_), TwipsToPixels(window.client_height, dpi_));
 
   const auto drives = PlatformDrives();
   for (int s = 0; s < kSides; ++s) form_.Drive1(s).SetDrives(drives, VolumeOf(form_.Dir1(s).path(), drives));
 
-  Build();
+  form_.VisitControls(WidgetBuilder(*this));
   ConnectPreviews();
 
   form_.SetMessageBoxHandler(
@@ -94,107 +183,19 @@ Form01Window::~Form01Window() {
   if (wait_cursor_) QApplication::restoreOverrideCursor();
 }
 
-QString Form01Window::ObjectName(const std::string& name, std::optional<int> index) {
-  QString text = QString::fromStdString(name);
-  if (index) text += QLatin1Char('_') + QString::number(*index);
-  return text;
-}
-
-QWidget* Form01Window::ControlWidget(const std::string& name, std::optional<int> index) const {
-  const auto found = widgets_.find(ObjectName(name, index));
+QWidget* Form01Window::AnyWidget(const Control& control) const {
+  const auto found = widgets_.find(&control);
   return found == widgets_.end() ? nullptr : found->second;
-}
-
-void Form01Window::Build() {
-  for (const ControlLayout& row : Form01Layout()) {
-    QWidget* parent = row.container.empty() ? this : ControlWidget(row.container, row.container_index);
-    QWidget* widget = MakeWidget(row, parent);
-    widget->setObjectName(ObjectName(row.name, row.index));
-    widget->setFont(WindowFont(row.font));
-    const PixelRect rect = PixelRectOf(row, dpi_);
-    widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
-    widget->setVisible(row.visible);
-    if (auto* label = qobject_cast<QLabel*>(widget)) FitLabelText(label);
-    if (auto* check = qobject_cast<QCheckBox*>(widget)) FitCheckBoxText(check);
-    widgets_[widget->objectName()] = widget;
-    // Static captions are not part of the model: they keep the table's text.
-    if (Control* control = form_.FindControl(row.name, row.index)) Bind(row, widget, *control);
-  }
-}
-
-QWidget* Form01Window::MakeWidget(const ControlLayout& row, QWidget* parent) {
-  const QString caption = QString::fromStdString(row.caption);
-  switch (row.kind) {
-    case LayoutKind::Label:
-    case LayoutKind::ValueLabel:
-      return MakeLabel(row, parent);
-    case LayoutKind::TextBox:
-      return new QLineEdit(caption, parent);
-    case LayoutKind::CheckBox: {
-      auto* check = new QCheckBox(caption, parent);
-      if (caption.isEmpty()) {
-        // An invert box is as narrow as the indicator the style draws: a slightly
-        // smaller indicator keeps all four of its edges inside the box.
-        const int side = TwipsToPixels(kInvertIndicatorTwips, dpi_);
-        check->setStyleSheet(QStringLiteral("QCheckBox { padding-left: 1px; } QCheckBox::indicator { width: %1px; "
-                                            "height: %1px; }")
-                                 .arg(side));
-      }
-      return check;
-    }
-    case LayoutKind::CommandButton:
-      return new QPushButton(caption, parent);
-    case LayoutKind::Frame:
-      return new CaptionFrame(caption, parent);
-    case LayoutKind::DriveList:
-      return new QComboBox(parent);
-    case LayoutKind::DirectoryList: {
-      auto* tree = new QTreeWidget(parent);
-      tree->setHeaderHidden(true);
-      tree->setRootIsDecorated(false);
-      tree->setItemsExpandable(false);
-      tree->setIndentation(8);
-      return tree;
-    }
-    case LayoutKind::FileList: {
-      auto* files = new FileListWidget(parent);
-      files->setSortingEnabled(true);
-      return files;
-    }
-  }
-  return new QWidget(parent);
-}
-
-void Form01Window::Bind(const ControlLayout& row, QWidget* widget, Control& control) {
-  if (auto* label = dynamic_cast<ui::Label*>(&control)) {
-    bindings_.Bind(static_cast<QLabel*>(widget), *label, row, dpi_);
-  } else if (auto* box = dynamic_cast<ui::TextBox*>(&control)) {
-    bindings_.Bind(static_cast<QLineEdit*>(widget), *box);
-  } else if (auto* check = dynamic_cast<ui::CheckBox*>(&control)) {
-    bindings_.Bind(static_cast<QCheckBox*>(widget), *check);
-  } else if (auto* button = dynamic_cast<ui::CommandButton*>(&control)) {
-    bindings_.Bind(static_cast<QPushButton*>(widget), *button);
-  } else if (auto* drives = dynamic_cast<ui::DriveList*>(&control)) {
-    bindings_.Bind(static_cast<QComboBox*>(widget), *drives);
-  } else if (auto* directories = dynamic_cast<ui::DirectoryList*>(&control)) {
-    bindings_.Bind(static_cast<QTreeWidget*>(widget), *directories);
-  } else if (auto* files = dynamic_cast<ui::FileList*>(&control)) {
-    bindings_.Bind(static_cast<QListWidget*>(widget), *files);
-  } else {
-    // A frame: its caption never changes.
-    bindings_.Watch(control, [widget, &control] { widget->setEnabled(control.enabled()); });
-  }
 }
 
 void Form01Window::ConnectPreviews() {
   for (int s = 0; s < kSides; ++s) {
-    auto* files = static_cast<QListWidget*>(ControlWidget("File1", s));
     // The first click of the double click has already selected the file into the side.
-    connect(files, &QListWidget::itemDoubleClicked, this,
+    connect(Widget(form_.File1(s)), &QListWidget::itemDoubleClicked, this,
             [this, s](QListWidgetItem* item) { OpenPreview(form_.File1(s).path() / item->text().toStdString()); });
-    ControlWidget("InFileName", s)->installEventFilter(this);
+    Widget(form_.InFileName(s))->installEventFilter(this);
   }
-  QWidget* status = ControlWidget("StatusLine");
+  QLabel* status = Widget(form_.StatusLine());
   status->installEventFilter(this);
   bindings_.Watch(form_.StatusLine(), [this, status] {
     const std::filesystem::path& merged = form_.last_merged_file();
@@ -205,12 +206,12 @@ void Form01Window::ConnectPreviews() {
 
 bool Form01Window::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
-  if (watched == ControlWidget("StatusLine")) {
+  if (watched == Widget(form_.StatusLine())) {
     if (!form_.last_merged_file().empty()) OpenPreview(form_.last_merged_file());
     return true;
   }
   for (int s = 0; s < kSides; ++s) {
-    if (watched != ControlWidget("InFileName", s)) continue;
+    if (watched != Widget(form_.InFileName(s))) continue;
     const std::string& name = form_.InFileName(s).caption();
     if (!name.empty()) OpenPreview(form_.side_directory(s) / name);
     return true;

@@ -1,21 +1,29 @@
 #pragma once
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
-#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "ui/form01.h"
+#include "ui/qt/caption_frame.h"
 #include "ui/qt/control_binding.h"
+#include "ui/qt/file_list_widget.h"
 
 namespace memmerge::ui::qt {
 
-/// The window that draws Form01: one widget per row of the window's layout table, at
-/// its place in twips scaled to the screen's logical dpi, bound to the model control of
-/// the same name and index. The window holds no logic: the user's actions become the
-/// model's events, and the model's changes repaint the widgets.
+/// The window that draws Form01: one widget per control of the model, built in one walk
+/// over the window's table (Form01::VisitControls), placed in twips scaled to the
+/// screen's logical dpi and bound to its control. The window holds no logic: the user's
+/// actions become the model's events, and the model's changes repaint the widgets.
 ///
 /// It lends the model the platform's services: the modal message box of Form_Load, the
 /// drives of the drive lists, the wait cursor (mouse pointer 11), the processing of
@@ -32,10 +40,14 @@ class Form01Window final : public QWidget {
   explicit Form01Window(Form01& form, std::function<void()> end_program = {});
   ~Form01Window() override;
 
-  /// "Label15_4" for Label15(4), "Command4" for a single control.
-  static QString ObjectName(const std::string& name, std::optional<int> index);
-  /// The widget that draws a control of the layout table; null when there is none.
-  QWidget* ControlWidget(const std::string& name, std::optional<int> index = std::nullopt) const;
+  /// The widget that draws a control of the model, as the class that draws its kind
+  /// (WidgetClass): Widget(form.Label15(5)) is a QLabel, Widget(form.File1(0)) a
+  /// FileListWidget, and a Control of any kind gives a QWidget. Null for a control of
+  /// another model.
+  template <class C>
+  WidgetClass<C>* Widget(const C& control) const {
+    return static_cast<WidgetClass<C>*>(AnyWidget(control));
+  }
   /// The logical dots per inch the window was laid out for.
   double dpi() const { return dpi_; }
 
@@ -44,18 +56,18 @@ class Form01Window final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Build();
+  class WidgetBuilder;
+
+  QWidget* AnyWidget(const Control& control) const;
   void ConnectPreviews();
   void OpenPreview(const std::filesystem::path& path);
-  QWidget* MakeWidget(const ControlLayout& row, QWidget* parent);
-  void Bind(const ControlLayout& row, QWidget* widget, Control& control);
   void ShowWindowState();
   void EndProgram();
 
   Form01& form_;
   std::function<void()> end_program_;
   double dpi_ = 96;
-  std::map<QString, QWidget*> widgets_;
+  std::unordered_map<const Control*, QWidget*> widgets_;
   std::optional<std::pair<float, float>> placed_at_;
   bool wait_cursor_ = false;
   bool ending_ = false;

@@ -6,7 +6,7 @@
 //
 // With both directories the window shows them as after the user chose each side's
 // directory and clicked its first file; with --run also after the user typed the output
-// prefix and pressed "データ変換開始".
+// prefix and pressed the start button.
 #include <QApplication>
 #include <QListWidget>
 #include <QPixmap>
@@ -33,7 +33,7 @@ bool Save(QWidget& widget, const QString& path) {
 void ChooseDirectoryAndFirstFile(ui::Form01& form, ui::qt::Form01Window& window, int side, const std::string& dir) {
   form.Dir1(side).SetPath(dir);
   // The first file as the list shows it.
-  auto* list = static_cast<QListWidget*>(window.ControlWidget("File1", side));
+  QListWidget* list = window.Widget(form.File1(side));
   if (list->count() > 0) form.File1(side).Click(list->item(0)->text().toStdString());
 }
 

@@ -17,7 +17,7 @@ TEST(WindowExit, EndButtonAndClosingTheWindowEndTheProgram) {
     std::function<void(WindowFixture&)> end;
   };
   const Case cases[] = {
-      {"終　　了", [](WindowFixture& f) { QTest::mouseClick(f.Widget<QPushButton>("Command5"), Qt::LeftButton); }},
+      {"終　　了", [](WindowFixture& f) { QTest::mouseClick(f.Widget(f.form.Command5()), Qt::LeftButton); }},
       {"window closed", [](WindowFixture& f) { f.window.close(); }},
   };
   for (const Case& c : cases) {
@@ -25,7 +25,7 @@ TEST(WindowExit, EndButtonAndClosingTheWindowEndTheProgram) {
     WindowFixture f;
     f.Load();
     ASSERT_TRUE(f.window.isVisible());
-    EXPECT_EQ(f.Widget<QPushButton>("Command5")->text(), "終　　了");
+    EXPECT_EQ(f.Widget(f.form.Command5())->text(), "終　　了");
     c.end(f);
     EXPECT_TRUE(f.form.end_requested());
     EXPECT_FALSE(f.window.isVisible());
@@ -42,7 +42,7 @@ TEST(WindowExit, EndingLeavesTheEventLoop) {
   Form01Window window(form);  // ends the program the real way
   form.SetMessageBoxHandler({});
   form.Form_Load();
-  QTimer::singleShot(0, [&] { QTest::mouseClick(window.ControlWidget("Command5"), Qt::LeftButton); });
+  QTimer::singleShot(0, [&] { QTest::mouseClick(window.Widget(form.Command5()), Qt::LeftButton); });
   // Only a guard: a loop that is not left fails here instead of hanging.
   QTimer guard;
   guard.setSingleShot(true);

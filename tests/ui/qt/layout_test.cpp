@@ -4,27 +4,55 @@
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "ui/form01_layout.h"
 #include "ui/qt/caption_frame.h"
 #include "ui/qt/fit_text.h"
+#include "ui/window_icon.h"
 #include "window_test_support.h"
 
 namespace memmerge::ui::qt::testing {
 namespace {
 
-QString ShownCaption(QWidget* widget) {
-  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
-  if (auto* frame = dynamic_cast<CaptionFrame*>(widget)) return frame->caption();
-  return {};
-}
-
 QRect RectOf(const PixelRect& rect) { return QRect(rect.left, rect.top, rect.width, rect.height); }
+
+// What a widget shows as its caption or text.
+QString ShownCaption(QWidget*) { return {}; }
+QString ShownCaption(QLabel* label) { return label->text(); }
+QString ShownCaption(QAbstractButton* button) { return button->text(); }
+QString ShownCaption(QLineEdit* edit) { return edit->text(); }
+QString ShownCaption(CaptionFrame* frame) { return frame->caption(); }
+
+// The caption a row gives at start; the output prefix starts at the model's text.
+std::string StartCaption(const Control&, const ControlLayout& row) { return std::string(row.caption); }
+std::string StartCaption(const TextBox& box, const ControlLayout&) { return box.text(); }
+
+void ExpectLabelDrawnAsTheRowSays(QWidget*, const ControlLayout&) {}
+void ExpectLabelDrawnAsTheRowSays(QLabel* label, const ControlLayout& row) {
+  EXPECT_EQ(label->frameShape(), row.border ? QFrame::Box : QFrame::NoFrame);
+  EXPECT_EQ(label->autoFillBackground(), row.back_colour.has_value());
+  if (row.back_colour) {
+    const Rgb& back = *row.back_colour;
+    EXPECT_EQ(label->palette().color(QPalette::Window), QColor(back.red, back.green, back.blue));
+  }
+  if (row.fore_colour) {
+    const Rgb& fore = *row.fore_colour;
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(fore.red, fore.green, fore.blue));
+  }
+  // A caption is never cut off: it fits its box, narrowed if need be.
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), LabelTextRoom(label));
+}
 
 TEST(WindowLayout, EveryControlStandsInItsPlaceWithItsCaptionFontAndColours) {
   WindowFixture f;
@@ -33,52 +61,121 @@ TEST(WindowLayout, EveryControlStandsInItsPlaceWithItsCaptionFontAndColours) {
   EXPECT_EQ(dpi, f.window.logicalDpiX());
   EXPECT_EQ(f.window.size(), QSize(TwipsToPixels(12930, dpi), TwipsToPixels(Form01WindowLayout().client_height, dpi)));
 
-  for (const ControlLayout& row : Form01Layout()) {
+  int visited = 0;
+  f.form.VisitControls([&](const auto& control, const ControlLayout& row) {
     SCOPED_TRACE(row.display_name());
-    QWidget* widget = f.Widget(row.name, row.index);
+    ++visited;
+    auto* widget = f.Widget(control);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget, f.window.ControlWidget(row.name, row.index));
 
-    const QString container =
-        row.container.empty() ? QStringLiteral("Form01") : Form01Window::ObjectName(row.container, row.container_index);
-    EXPECT_EQ(widget->parentWidget()->objectName(), container);
+    QWidget* container = row.container ? f.Widget(f.form.control(*row.container)) : &f.window;
+    EXPECT_EQ(widget->parentWidget(), container);
     EXPECT_EQ(widget->geometry(), RectOf(PixelRectOf(row, dpi)));
-    EXPECT_EQ(ShownCaption(widget).toStdString(), row.caption);
+    EXPECT_EQ(ShownCaption(widget).toStdString(), StartCaption(control, row));
     EXPECT_EQ(widget->isVisibleTo(&f.window), row.visible);
 
-    // Sizes as named; the family where installed, else a Japanese Gothic that holds
-    // every character of the caption, so that none is drawn as a box.
-    EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), row.font.points);
+    // Sizes as named, but for a frame's caption made to fit its band; the family where
+    // installed, else a Japanese Gothic that holds every character of the caption, so
+    // that none is drawn as a box.
+    if (row.kind() != ControlKind::Frame) {
+      EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), row.font.points);
+    }
     EXPECT_EQ(widget->font().bold(), row.font.bold);
     EXPECT_EQ(widget->font().italic(), row.font.italic);
     const QString family = QFontInfo(widget->font()).family();
-    EXPECT_TRUE(family == QString::fromStdString(row.font.family) || family.contains("CJK JP") ||
-                family.startsWith("IPA"))
+    EXPECT_TRUE(family == QString::fromUtf8(row.font.family.data(), static_cast<qsizetype>(row.font.family.size())) ||
+                family.contains("CJK JP") || family.startsWith("IPA"))
         << family.toStdString();
     const QFontMetrics metrics(widget->font());
     for (const char32_t character : ShownCaption(widget).toUcs4()) {
       EXPECT_TRUE(metrics.inFontUcs4(character)) << "U+" << std::hex << static_cast<unsigned>(character);
     }
 
-    if (row.kind == LayoutKind::Label || row.kind == LayoutKind::ValueLabel) {
-      auto* label = static_cast<QLabel*>(widget);
-      EXPECT_EQ(label->frameShape(), row.border ? QFrame::Box : QFrame::NoFrame);
-      EXPECT_EQ(label->autoFillBackground(), row.back_colour.has_value());
-      if (row.back_colour) {
-        const Rgb& back = *row.back_colour;
-        EXPECT_EQ(label->palette().color(QPalette::Window), QColor(back.red, back.green, back.blue));
+    ExpectLabelDrawnAsTheRowSays(widget, row);
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(control)>, CheckBox>) {
+      if (!widget->text().isEmpty()) {
+        EXPECT_LE(widget->fontMetrics().horizontalAdvance(widget->text()), CheckBoxTextRoom(widget));
       }
-      if (row.fore_colour) {
-        const Rgb& fore = *row.fore_colour;
-        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(fore.red, fore.green, fore.blue));
-      }
-      // A caption is never cut off: it fits its box, narrowed if need be.
-      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), LabelTextRoom(label));
     }
-    if (auto* check = qobject_cast<QCheckBox*>(widget); check && !check->text().isEmpty()) {
-      EXPECT_LE(check->fontMetrics().horizontalAdvance(check->text()), CheckBoxTextRoom(check));
+  });
+  EXPECT_EQ(visited, static_cast<int>(Form01Layout().size()));
+}
+
+TEST(WindowLayout, LaterRowsOfTheTableLieAboveEarlierOnes) {
+  WindowFixture f;
+  // Qt stacks the children of a widget in the order of its child list, the last on top.
+  std::map<QWidget*, std::vector<QWidget*>> by_container;
+  f.form.VisitControls([&](const auto& control, const ControlLayout&) {
+    QWidget* widget = f.Widget(control);
+    by_container[widget->parentWidget()].push_back(widget);
+  });
+  for (const auto& [container, in_table_order] : by_container) {
+    std::vector<QWidget*> stacked;
+    for (QObject* child : container->children()) {
+      if (auto* widget = qobject_cast<QWidget*>(child);
+          widget && std::find(in_table_order.begin(), in_table_order.end(), widget) != in_table_order.end()) {
+        stacked.push_back(widget);
+      }
+    }
+    EXPECT_EQ(stacked, in_table_order);
+  }
+  // The progress of a catalogue build covers the summary under it.
+  QWidget* progress = f.Widget(f.form.Label41(0));
+  QWidget* count = f.Widget(f.form.Label36(0));
+  const auto& siblings = progress->parentWidget()->children();
+  EXPECT_GT(siblings.indexOf(progress), siblings.indexOf(count));
+  EXPECT_TRUE(progress->geometry().intersects(count->geometry()));
+}
+
+TEST(WindowLayout, FrameCaptionsLeaveAirAboveTheControlsTheyHold) {
+  WindowFixture f;
+  f.Load();
+  const double dpi = f.window.dpi();
+  for (int s = 0; s < kSides; ++s) {
+    for (const Frame* model : {&f.form.Frame13(s), &f.form.Frame19(s), &f.form.Frame18(s)}) {
+      SCOPED_TRACE(model->display_name());
+      const ControlLayout& row = *FindLayout(model->id());
+      CaptionFrame* frame = f.Widget(*model);
+      // The highest control the frame holds stands where the caption's band ends.
+      int highest = frame->height();
+      for (QObject* child : frame->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child)) highest = std::min(highest, widget->y());
+      }
+      EXPECT_EQ(highest, TwipsToPixels(CaptionBand(row), dpi));
+      if (CaptionFontExceedsBand(row)) {
+        // The directory panels' captions: made smaller until they leave air.
+        EXPECT_LE(frame->CaptionHeight() + kFrameCaptionAir, highest);
+        EXPECT_LT(frame->font().pointSizeF(), row.font.points);
+        EXPECT_EQ(frame->font().bold(), row.font.bold);
+        // No smaller than that: a step larger would run into the band's air.
+        QFont larger = frame->font();
+        larger.setPointSizeF(larger.pointSizeF() + 0.25);
+        EXPECT_GT(CaptionFrame::CaptionHeight(larger, frame->caption()) + kFrameCaptionAir, highest);
+      } else {
+        EXPECT_DOUBLE_EQ(frame->font().pointSizeF(), row.font.points);
+      }
     }
   }
+}
+
+TEST(WindowLayout, TheWindowShowsItsIcon) {
+  WindowFixture f;
+  const QIcon icon = f.window.windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  const QImage image = icon.pixmap(IconImage::kSize, IconImage::kSize).toImage();
+  ASSERT_EQ(image.size(), QSize(IconImage::kSize, IconImage::kSize));
+  const IconImage& expected = WindowIcon();
+  std::set<std::uint8_t> colours;
+  for (int y = 0; y < IconImage::kSize; ++y) {
+    for (int x = 0; x < IconImage::kSize; ++x) {
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      ASSERT_LT(expected.IndexAt(x, y), expected.palette.size());
+      colours.insert(expected.IndexAt(x, y));
+      const Rgb rgb = expected.ColourAt(x, y);
+      EXPECT_EQ(image.pixelColor(x, y), QColor(rgb.red, rgb.green, rgb.blue));
+    }
+  }
+  EXPECT_GE(colours.size(), 4u);  // a picture, not a blank
 }
 
 TEST(WindowLayout, ChannelPanelsListTheMasterAcrossAndTheSlaveDown) {
@@ -90,12 +187,12 @@ TEST(WindowLayout, ChannelPanelsListTheMasterAcrossAndTheSlaveDown) {
     SCOPED_TRACE(s);
     std::vector<std::pair<QPoint, int>> rows;
     for (int r = 0; r < kChannelRows; ++r) {
-      QWidget* check = f.Widget("Check2", kChannelRows * s + r);
+      QWidget* check = f.Widget(f.form.Check2(kChannelRows * s + r));
       ASSERT_NE(check, nullptr);
       rows.emplace_back(QPoint(check->x(), check->y()), r);
       // The caption, the range and the invert box of a row stand on one line.
-      EXPECT_EQ(f.Widget("Label12", kChannelRows * s + r)->y(), check->y());
-      EXPECT_EQ(f.Widget("Label14", kChannelRows * s + r)->y(), check->y());
+      EXPECT_EQ(f.Widget(f.form.Label12(kChannelRows * s + r))->y(), check->y());
+      EXPECT_EQ(f.Widget(f.form.Label14(kChannelRows * s + r))->y(), check->y());
     }
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
       return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
@@ -106,7 +203,7 @@ TEST(WindowLayout, ChannelPanelsListTheMasterAcrossAndTheSlaveDown) {
     const std::vector<int> slave = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
     EXPECT_EQ(reading_order, s == 0 ? master : slave);
     // Both panels read ch1, ch2 across each line.
-    EXPECT_EQ(f.Widget<QLabel>("Label12", kChannelRows * s + (s == 0 ? 1 : 8))->text(), "ch2");
+    EXPECT_EQ(f.Widget(f.form.Label12(kChannelRows * s + (s == 0 ? 1 : 8)))->text(), "ch2");
   }
 }
 

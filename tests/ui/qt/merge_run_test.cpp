@@ -37,28 +37,30 @@ TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLo
 
   // The settings go in through the widgets: the output prefix typed, the first master
   // channel and the second slave row inverted.
-  auto* prefix = f.Widget<QLineEdit>("Text1");
+  auto* prefix = f.Widget(f.form.Text1());
   prefix->selectAll();
   QTest::keyClicks(prefix, QString::fromStdString((f.dir / "window").string() + "/"));
   QTest::sendKeyEvent(QTest::Click, prefix, Qt::Key_unknown, QStringLiteral("Σ"), Qt::NoModifier);
   EXPECT_EQ(f.form.Text1().text(), (f.dir / "window").string() + "/Σ");
-  QTest::mouseClick(f.Widget<QCheckBox>("Check2", 0), Qt::LeftButton);
-  QTest::mouseClick(f.Widget<QCheckBox>("Check2", kChannelRows + 1), Qt::LeftButton);
+  QTest::mouseClick(f.Widget(f.form.Check2(0)), Qt::LeftButton);
+  QTest::mouseClick(f.Widget(f.form.Check2(kChannelRows + 1)), Qt::LeftButton);
   EXPECT_EQ(f.form.Check2(0).value(), 1);
   EXPECT_EQ(f.form.Check2(kChannelRows + 1).value(), 1);
 
   // Looked at while the run lets pending events through after its first master file.
+  const Control* const looked_at[] = {&f.form.Command4(), &f.form.Command1(), &f.form.Command5(),
+                                      &f.form.Text1(),    &f.form.Text4(),    &f.form.Check1(),
+                                      &f.form.Drive1(0),  &f.form.Dir1(0),    &f.form.File1(0)};
   std::map<std::string, bool> enabled_during_run;
   bool wait_cursor = false;
   QTimer::singleShot(0, [&] {
-    for (const char* name : {"Command4", "Command1", "Command5", "Text1", "Text4", "Check1"}) {
-      enabled_during_run[name] = f.Widget(name)->isEnabled();
+    for (const Control* control : looked_at) {
+      enabled_during_run[std::string(control->name())] = f.Widget(*control)->isEnabled();
     }
-    for (const char* name : {"Drive1", "Dir1", "File1"}) enabled_during_run[name] = f.Widget(name, 0)->isEnabled();
     const QCursor* cursor = QApplication::overrideCursor();
     wait_cursor = cursor && cursor->shape() == Qt::WaitCursor;
   });
-  QTest::mouseClick(f.Widget<QPushButton>("Command4"), Qt::LeftButton);
+  QTest::mouseClick(f.Widget(f.form.Command4()), Qt::LeftButton);
 
   const std::map<std::string, bool> expected = {
       {"Command4", false}, {"Command1", false}, {"Drive1", false}, {"Dir1", false},   {"File1", false},
@@ -67,11 +69,10 @@ TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLo
   EXPECT_EQ(enabled_during_run, expected);
   EXPECT_TRUE(wait_cursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  for (const char* name : {"Command4", "Command1"}) EXPECT_TRUE(f.Widget(name)->isEnabled()) << name;
-  for (const char* name : {"Drive1", "Dir1", "File1"}) EXPECT_TRUE(f.Widget(name, 0)->isEnabled()) << name;
-  EXPECT_EQ(f.Widget<QLabel>("StatusLine")->text(), "変換終了: 合成 3 件、相手なし 1 件、失敗 0 件");
+  for (const Control* control : looked_at) EXPECT_TRUE(f.Widget(*control)->isEnabled()) << control->display_name();
+  EXPECT_EQ(f.Widget(f.form.StatusLine())->text(), "変換終了: 合成 3 件、相手なし 1 件、失敗 0 件");
   // The panels show the last pair.
-  EXPECT_EQ(f.Widget<QLabel>("InFileName", 0)->text(), "WAVE0003.MEM");
+  EXPECT_EQ(f.Widget(f.form.InFileName(0))->text(), "WAVE0003.MEM");
   ExpectWidgetsMirrorTheModel(f);
 
   std::ostringstream out, err;

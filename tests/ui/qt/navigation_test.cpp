@@ -50,7 +50,7 @@ struct DemoWindow : WindowFixture {
 
 TEST(WindowNavigation, ChoosingADirectoryBuildsItsCatalogueUnderTheWaitCursor) {
   DemoWindow f;
-  auto* tree = f.Widget<QTreeWidget>("Dir1", 0);
+  auto* tree = f.Widget(f.form.Dir1(0));
   // The side's directory, the way down to it and what lies below.
   ASSERT_NE(FindDirectory(tree, TextOf(f.dir.path().filename())), nullptr);
   EXPECT_EQ(tree->currentItem()->text(0), TextOf(f.dir.path().filename()));
@@ -60,7 +60,7 @@ TEST(WindowNavigation, ChoosingADirectoryBuildsItsCatalogueUnderTheWaitCursor) {
 
   // While the catalogue is built the status shows at once under the wait cursor.
   std::vector<std::string> status;
-  auto* progress = f.Widget<QLabel>("Label41", 0);
+  auto* progress = f.Widget(f.form.Label41(0));
   f.form.Label41(0).Observe([&] {
     if (!progress->isVisible()) return;
     const QCursor* cursor = QApplication::overrideCursor();
@@ -74,54 +74,54 @@ TEST(WindowNavigation, ChoosingADirectoryBuildsItsCatalogueUnderTheWaitCursor) {
                                               "初期データロード中 (wait cursor)"}));
   EXPECT_FALSE(progress->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(f.Widget<QLabel>("Label36", 2)->text(), "4");
-  EXPECT_EQ(f.Widget<QLabel>("Label36", 0)->text(), "2012/10/06 10:00:00");
-  EXPECT_EQ(f.Widget<QLabel>("Label36", 1)->text(), "2012/10/06 10:20:00");
-  EXPECT_EQ(Names(f.Widget<QListWidget>("File1", 0)),
+  EXPECT_EQ(f.Widget(f.form.Label36(2))->text(), "4");
+  EXPECT_EQ(f.Widget(f.form.Label36(0))->text(), "2012/10/06 10:00:00");
+  EXPECT_EQ(f.Widget(f.form.Label36(1))->text(), "2012/10/06 10:20:00");
+  EXPECT_EQ(Names(f.Widget(f.form.File1(0))),
             (QStringList{"WAVE0001.MEM", "WAVE0002.MEM", "WAVE0003.MEM", "WAVE0004.MEM"}));
-  EXPECT_EQ(f.Widget<QLabel>("Label36", 5)->text(), "");  // the slave's side is untouched
+  EXPECT_EQ(f.Widget(f.form.Label36(5))->text(), "");  // the slave's side is untouched
 
   // Up again through the list: the directory above holds no MEM file.
-  tree = f.Widget<QTreeWidget>("Dir1", 0);
+  tree = f.Widget(f.form.Dir1(0));
   DoubleClick(tree, FindDirectory(tree, TextOf(f.dir.path().filename())));
   EXPECT_EQ(f.form.Dir1(0).path(), f.dir.path());
-  EXPECT_EQ(f.Widget<QLabel>("Label36", 2)->text(), "0");
-  EXPECT_EQ(f.Widget<QListWidget>("File1", 0)->count(), 0);
+  EXPECT_EQ(f.Widget(f.form.Label36(2))->text(), "0");
+  EXPECT_EQ(f.Widget(f.form.File1(0))->count(), 0);
   ExpectWidgetsMirrorTheModel(f);
 }
 
 TEST(WindowNavigation, ClickingAFileFillsTheSidesPanels) {
   DemoWindow f;
   f.form.Dir1(1).SetPath(f.dir / "slave");
-  auto* files = f.Widget<QListWidget>("File1", 1);
+  auto* files = f.Widget(f.form.File1(1));
   Click(files, "WAVE0003.MEM");
 
-  EXPECT_EQ(f.Widget<QLabel>("InFileName", 1)->text(), "WAVE0003.MEM");
-  EXPECT_EQ(f.Widget<QLabel>("Label28", 1)->text(), "8835");
-  EXPECT_EQ(f.Widget<QLabel>("Label15", 4)->text(), "12/10/06(土)");
-  EXPECT_EQ(f.Widget<QLabel>("Label15", 5)->text(), QString::fromStdString(f.form.Label15(5).caption()));
-  EXPECT_FALSE(f.Widget<QLabel>("Label15", 5)->text().isEmpty());
-  EXPECT_EQ(f.Widget<QLabel>("Label28", 0)->text(), "----");  // the master's side is untouched
+  EXPECT_EQ(f.Widget(f.form.InFileName(1))->text(), "WAVE0003.MEM");
+  EXPECT_EQ(f.Widget(f.form.Label28(1))->text(), "8835");
+  EXPECT_EQ(f.Widget(f.form.Label15(4))->text(), "12/10/06(土)");
+  EXPECT_EQ(f.Widget(f.form.Label15(5))->text(), QString::fromStdString(f.form.Label15(5).caption()));
+  EXPECT_FALSE(f.Widget(f.form.Label15(5))->text().isEmpty());
+  EXPECT_EQ(f.Widget(f.form.Label28(0))->text(), "----");  // the master's side is untouched
   // Rows without a channel are drawn disabled.
   const int channels = f.form.shown_recording(1)->AnalogChannelCount();
   ASSERT_GT(channels, 0);
   ASSERT_LT(channels, kChannelRows);
-  EXPECT_TRUE(f.Widget("Label14", kChannelRows + channels - 1)->isEnabled());
-  EXPECT_FALSE(f.Widget("Label14", kChannelRows + channels)->isEnabled());
-  EXPECT_EQ(f.Widget<QLabel>("Label14", kChannelRows + channels)->text(), "--");
+  EXPECT_TRUE(f.Widget(f.form.Label14(kChannelRows + channels - 1))->isEnabled());
+  EXPECT_FALSE(f.Widget(f.form.Label14(kChannelRows + channels))->isEnabled());
+  EXPECT_EQ(f.Widget(f.form.Label14(kChannelRows + channels))->text(), "--");
   EXPECT_EQ(files->currentItem()->text(), "WAVE0003.MEM");
 
   // Moving to the next name with the keys selects it as a click would.
   files->setFocus();
   QTest::keyClick(files, Qt::Key_Up);
   EXPECT_EQ(f.form.InFileName(1).caption(), "WAVE0002.MEM");
-  EXPECT_EQ(f.Widget<QLabel>("InFileName", 1)->text(), "WAVE0002.MEM");
+  EXPECT_EQ(f.Widget(f.form.InFileName(1))->text(), "WAVE0002.MEM");
   ExpectWidgetsMirrorTheModel(f);
 }
 
 TEST(WindowNavigation, ChoosingADriveShowsItsDirectory) {
   DemoWindow f;
-  auto* drives = f.Widget<QComboBox>("Drive1", 0);
+  auto* drives = f.Widget(f.form.Drive1(0));
   ASSERT_GT(drives->count(), 0);
   EXPECT_EQ(drives->currentText(), TextOf(f.form.Drive1(0).drive()));
   EXPECT_TRUE(f.form.Drive1(0).drives() == std::vector<fs::path>(f.form.Drive1(1).drives()));
@@ -137,18 +137,18 @@ TEST(WindowNavigation, ChoosingADriveShowsItsDirectory) {
 
   EXPECT_EQ(f.form.Drive1(0).drive(), f.dir / "master");
   EXPECT_EQ(f.form.Dir1(0).path(), f.dir / "master");
-  EXPECT_EQ(f.Widget<QTreeWidget>("Dir1", 0)->currentItem()->text(0), "master");
-  EXPECT_EQ(f.Widget<QLabel>("Label36", 2)->text(), "4");
+  EXPECT_EQ(f.Widget(f.form.Dir1(0))->currentItem()->text(0), "master");
+  EXPECT_EQ(f.Widget(f.form.Label36(2))->text(), "4");
 }
 
 TEST(WindowNavigation, RefreshTakesInFilesThatAppearedSince) {
   DemoWindow f;
   f.form.Dir1(0).SetPath(f.dir / "master");
   fs::copy_file(f.dir / "master" / "WAVE0001.MEM", f.dir / "master" / "WAVE0009.MEM");
-  EXPECT_EQ(f.Widget<QListWidget>("File1", 0)->count(), 4);
-  QTest::mouseClick(f.Widget<QPushButton>("Command1"), Qt::LeftButton);
-  EXPECT_EQ(f.Widget<QListWidget>("File1", 0)->count(), 5);
-  EXPECT_EQ(f.Widget<QLabel>("Label36", 2)->text(), "5");
+  EXPECT_EQ(f.Widget(f.form.File1(0))->count(), 4);
+  QTest::mouseClick(f.Widget(f.form.Command1()), Qt::LeftButton);
+  EXPECT_EQ(f.Widget(f.form.File1(0))->count(), 5);
+  EXPECT_EQ(f.Widget(f.form.Label36(2))->text(), "5");
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ TEST(WindowPreview, DoubleClickingAFileInEitherListOpensItsWaveforms) {
   for (const int side : {0, 1}) {
     SCOPED_TRACE("side " + std::to_string(side));
     DemoWindow f;
-    DoubleClick(f.Widget<QListWidget>("File1", side), "WAVE0002.MEM");
+    DoubleClick(f.Widget(f.form.File1(side)), "WAVE0002.MEM");
 
     EXPECT_EQ(OpenedTitles(f.window), QStringList{"波形表示 - WAVE0002.MEM"});
     WaveformWindow* preview = OnlyPreview();
@@ -76,7 +76,7 @@ TEST(WindowPreview, DoubleClickingAFileInEitherListOpensItsWaveforms) {
     // The first click of the double click selected the file, as a click does.
     EXPECT_EQ(f.form.InFileName(side).caption(), "WAVE0002.MEM");
     // The main window goes on as before.
-    EXPECT_TRUE(f.Widget("Command4")->isEnabled());
+    EXPECT_TRUE(f.Widget(f.form.Command4())->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ExpectWidgetsMirrorTheModel(f);
 
@@ -90,11 +90,11 @@ TEST(WindowPreview, DoubleClickingAFileInEitherListOpensItsWaveforms) {
 TEST(WindowPreview, DoubleClickingASidesSelectedFileOpensItsWaveforms) {
   DemoWindow f;
   // Nothing selected yet: nothing to show.
-  DoubleClick(f.Widget<QLabel>("InFileName", 1));
+  DoubleClick(f.Widget(f.form.InFileName(1)));
   EXPECT_TRUE(OpenedTitles(f.window).isEmpty());
 
   f.form.File1(1).Click("WAVE0003.MEM");
-  DoubleClick(f.Widget<QLabel>("InFileName", 1));
+  DoubleClick(f.Widget(f.form.InFileName(1)));
   EXPECT_EQ(OpenedTitles(f.window), QStringList{"波形表示 - WAVE0003.MEM"});
   ASSERT_NE(OnlyPreview(), nullptr);
   EXPECT_EQ(f.form.InFileName(1).caption(), "WAVE0003.MEM");
@@ -103,13 +103,13 @@ TEST(WindowPreview, DoubleClickingASidesSelectedFileOpensItsWaveforms) {
 TEST(WindowPreview, AfterARunTheStatusLineOpensTheLastMergedFile) {
   DemoWindow f;
   fs::create_directories(f.dir / "out");
-  auto* status = f.Widget<QLabel>("StatusLine");
+  auto* status = f.Widget(f.form.StatusLine());
   DoubleClick(status);  // before any run it offers nothing
   EXPECT_TRUE(OpenedTitles(f.window).isEmpty());
   EXPECT_EQ(status->toolTip(), "");
 
   f.form.Text1().SetText((f.dir / "out").string() + "/Σ");
-  QTest::mouseClick(f.Widget<QPushButton>("Command4"), Qt::LeftButton);
+  QTest::mouseClick(f.Widget(f.form.Command4()), Qt::LeftButton);
   // The run's summary stays as it was; the offer is in the tool tip.
   EXPECT_EQ(status->text(), "変換終了: 合成 3 件、相手なし 1 件、失敗 0 件");
   EXPECT_EQ(status->toolTip(), "ダブルクリックで波形表示: ΣWAVE0003.MEM");
@@ -123,7 +123,7 @@ TEST(WindowPreview, AFileThatCannotBeDrawnShowsWhyWithoutStoppingTheWindow) {
   DemoWindow f;
   memmerge::testing::WriteBytes(f.dir / "master" / "WAVE0009.MEM", std::vector<std::uint8_t>(600, 'x'));
   f.form.Command1().Click();  // refresh: the new file is listed
-  DoubleClick(f.Widget<QListWidget>("File1", 0), "WAVE0009.MEM");
+  DoubleClick(f.Widget(f.form.File1(0)), "WAVE0009.MEM");
 
   EXPECT_EQ(OnlyPreview(), nullptr);
   EXPECT_EQ(OpenedTitles(f.window), QStringList{"波形表示 - WAVE0009.MEM"});
@@ -134,7 +134,7 @@ TEST(WindowPreview, AFileThatCannotBeDrawnShowsWhyWithoutStoppingTheWindow) {
             "波形を表示できません。\n" + (f.dir / "master" / "WAVE0009.MEM").string() +
                 ": 対応する記録計の波形ファイルではありません: 識別子 \"xx\" が \"HW\" ではありません");
   // The window still answers: another file opens its preview beside the message.
-  DoubleClick(f.Widget<QListWidget>("File1", 0), "WAVE0001.MEM");
+  DoubleClick(f.Widget(f.form.File1(0)), "WAVE0001.MEM");
   EXPECT_NE(OnlyPreview(), nullptr);
   message->close();
 }

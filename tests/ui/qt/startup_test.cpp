@@ -56,7 +56,7 @@ TEST(WindowStartUp, FormLoadWaitsForTheRealBoxToBeClosed) {
     title = box->windowTitle();
     window_shown = f.window.isVisible();
     // The window answers nothing while the box is open.
-    f.Widget<QPushButton>("Command5")->click();
+    f.Widget(f.form.Command5())->click();
     clicked_while_open = f.form.end_requested();
     box->button(QMessageBox::Ok)->click();
   });

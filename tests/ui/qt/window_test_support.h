@@ -38,41 +38,45 @@ struct WindowFixture {
     QApplication::processEvents();
   }
 
-  /// The widget of a control by its object name; fails the test when there is none.
-  template <class T = QWidget>
-  T* Widget(const std::string& name, std::optional<int> index = std::nullopt) {
-    T* widget = window.findChild<T*>(Form01Window::ObjectName(name, index));
-    EXPECT_NE(widget, nullptr) << Form01Window::ObjectName(name, index).toStdString();
+  /// The widget that draws a control, as its kind's widget class; fails the test when
+  /// there is none.
+  template <class C>
+  WidgetClass<C>* Widget(const C& control) {
+    WidgetClass<C>* widget = window.Widget(control);
+    EXPECT_NE(widget, nullptr) << control.display_name();
     return widget;
   }
 };
 
 }  // namespace memmerge::ui::qt::testing
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-
 namespace memmerge::ui::qt::testing {
 
 /// Every widget shows what its model control holds: texts, check marks, enabled and
 /// visible states.
 inline void ExpectWidgetsMirrorTheModel(WindowFixture& f) {
-  for (const Control* control : f.form.controls()) {
-    SCOPED_TRACE(control->display_name());
-    QWidget* widget = f.window.ControlWidget(control->name(), control->index());
-    ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->isEnabled(), control->enabled());
-    if (const auto* label = dynamic_cast<const Label*>(control)) {
-      EXPECT_EQ(static_cast<QLabel*>(widget)->text().toStdString(), label->caption());
-      EXPECT_EQ(widget->isVisibleTo(&f.window), label->visible());
-    } else if (const auto* box = dynamic_cast<const TextBox*>(control)) {
-      EXPECT_EQ(static_cast<QLineEdit*>(widget)->text().toStdString(), box->text());
-    } else if (const auto* check = dynamic_cast<const CheckBox*>(control)) {
-      EXPECT_EQ(static_cast<QCheckBox*>(widget)->isChecked(), check->value() == 1);
+  struct Compare {
+    WindowFixture& f;
+    void operator()(const Label& label, const ControlLayout&) {
+      EXPECT_EQ(f.Widget(label)->text().toStdString(), label.caption());
+      EXPECT_EQ(f.Widget(label)->isVisibleTo(&f.window), label.visible());
     }
-  }
+    void operator()(const TextBox& box, const ControlLayout&) {
+      EXPECT_EQ(f.Widget(box)->text().toStdString(), box.text());
+    }
+    void operator()(const CheckBox& check, const ControlLayout&) {
+      EXPECT_EQ(f.Widget(check)->isChecked(), check.value() == 1);
+    }
+    // Buttons and frames show nothing that changes; the lists are compared where a test
+    // moves them.
+    void operator()(const Control&, const ControlLayout&) {}
+  };
+  f.form.VisitControls([&](const auto& control, const ControlLayout& row) {
+    SCOPED_TRACE(control.display_name());
+    ASSERT_NE(f.Widget(control), nullptr);
+    EXPECT_EQ(f.Widget(control)->isEnabled(), control.enabled());
+    Compare{f}(control, row);
+  });
 }
 
 }  // namespace memmerge::ui::qt::testing
