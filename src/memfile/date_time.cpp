@@ -117,8 +117,7 @@ std::optional<TimeStamp> DateTimeFromTexts(std::string_view date_text, std::stri
 }
 
 TimeStamp FromCivil(int year, int month, int day, int hour, int minute, int second) {
-  return (DaysFromEpoch(year, month, day) - kOriginDaysFromEpoch) * kSecondsPerDay + hour * 3600 + minute * 60 +
-         second;
+  return (DaysFromEpoch(year, month, day) - kOriginDaysFromEpoch) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
 CivilDateTime ToCivil(TimeStamp stamp) {
@@ -132,9 +131,13 @@ CivilDateTime ToCivil(TimeStamp stamp) {
   const auto ymd = DateFromEpochDays(epoch_days);
   // 1970-01-01 was a Thursday (4).
   const auto weekday = static_cast<int>(((epoch_days % 7) + 7 + 4) % 7);
-  return CivilDateTime{static_cast<int>(ymd.year), static_cast<int>(ymd.month), static_cast<int>(ymd.day),
-                       static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                       static_cast<int>(seconds % 60), weekday};
+  return CivilDateTime{static_cast<int>(ymd.year),
+                       static_cast<int>(ymd.month),
+                       static_cast<int>(ymd.day),
+                       static_cast<int>(seconds / 3600),
+                       static_cast<int>(seconds / 60 % 60),
+                       static_cast<int>(seconds % 60),
+                       weekday};
 }
 
 std::string FormatShortDateJapanese(TimeStamp stamp) {

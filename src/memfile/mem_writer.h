@@ -25,8 +25,8 @@ struct ChannelSpec {
 /// fields as texts, channel blocks, further information blocks and the data section.
 /// Defaults describe a valid 8835 recording of 2 channels.
 struct RecordingSpec {
-  std::string signature = "HWMEM";  // F0
-  std::string model = "8835";       // F2, NUL-terminated unless 12 characters long
+  std::string signature = "HWMEM";        // F0
+  std::string model = "8835";             // F2, NUL-terminated unless 12 characters long
   std::string header_block_count = "18";  // F1
   std::string start_date = "12-10-06";    // F7
   std::string start_time = "10:00:00";    // F8

@@ -86,9 +86,8 @@ TEST(DateTime, FormatsPanelAndCatalogueTexts) {
   const char* const weekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
   for (int d = 0; d < 7; ++d) {
     // 2012-10-07 was a Sunday.
-    EXPECT_EQ(FormatShortDateJapanese(FromCivil(2012, 10, 7 + d)), std::string("12/10/") +
-                                                                         (d + 7 < 10 ? "0" : "") +
-                                                                         std::to_string(7 + d) + "(" + weekdays[d] + ")");
+    EXPECT_EQ(FormatShortDateJapanese(FromCivil(2012, 10, 7 + d)),
+              std::string("12/10/") + (d + 7 < 10 ? "0" : "") + std::to_string(7 + d) + "(" + weekdays[d] + ")");
   }
   EXPECT_EQ(FormatShortDateJapanese(FromCivil(2000, 1, 1)), "00/01/01(土)");
 }

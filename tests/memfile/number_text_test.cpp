@@ -32,7 +32,11 @@ TEST(LenientNumberParse, TakesTheLeadingNumber) {
       {"negative", "-2.5", -2.5},
       {"explicit plus", "+7", 7},
       {"second point ends", "1.2.3", 1.2},
-      {"NUL ends", std::string("25\0" "99", 5), 25},
+      {"NUL ends",
+       std::string("25\0"
+                   "99",
+                   5),
+       25},
       {"slash ends", "12/10/06", 12},
       {"exponent without digits", "5E", 5},
       {"exponent mark before a unit", "5dB", 5},
@@ -146,9 +150,9 @@ TEST(RoundHalfEven, RoundsHalvesToTheEvenNeighbour) {
     double input;
     double expected;
   };
-  const Case cases[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2}, {-3.5, -4}, {0.5, 0},       {1.5, 2},
-                        {2.4, 2},   {2.6, 3},   {-2.6, -3}, {0.49999999999999994, 0}, {1e300, 1e300},
-                        {-0.5, -0}, {-1.5, -2}, {1234567.5, 1234568}};
+  const Case cases[] = {{2.5, 2},       {3.5, 4},   {-2.5, -2}, {-3.5, -4},          {0.5, 0},
+                        {1.5, 2},       {2.4, 2},   {2.6, 3},   {-2.6, -3},          {0.49999999999999994, 0},
+                        {1e300, 1e300}, {-0.5, -0}, {-1.5, -2}, {1234567.5, 1234568}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(RoundHalfEven(c.input), c.expected);
