@@ -127,7 +127,8 @@ TEST(Controls, FileListListsMemFilesAndKeepsOrClearsTheSelection) {
   list.SetPath(dir / "missing");
   EXPECT_TRUE(list.names().empty());
   ASSERT_TRUE(list.listing_error());
-  EXPECT_EQ(EnglishText(*list.listing_error()), (dir / "missing").string() + ": cannot list directory: No such file or directory");
+  EXPECT_EQ(EnglishText(*list.listing_error()),
+            (dir / "missing").string() + ": cannot list directory: No such file or directory");
 }
 
 TEST(Controls, DirectoryListShowsTheWayDownAndTheSubdirectories) {
