@@ -6,6 +6,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "memfile/platform/platform.h"
 #include "memfile/side_info.h"
 
 namespace memmerge::cli {
@@ -62,7 +63,7 @@ void PrintJson(const SideInfo& info, std::ostream& out) {
 }
 
 int RunInfo(const InfoOptions& options, CommandContext& context) {
-  const SideRead read = ReadSideInfo(options.file);
+  const SideRead read = ReadSideInfo(platform::PathFromUtf8(options.file));
   if (read.outcome != SideReadOutcome::Read) {
     context.err << "memmerge: " << read.message << "\n";
     return kExitFailure;

@@ -9,6 +9,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
 #include "merge/merge_run.h"
 #include "merge/output_path.h"
 #include "ui/form01.h"
@@ -48,6 +49,18 @@ Result<std::vector<int>> ParsePositions(const std::string& list, const std::stri
   return rows;
 }
 
+// CLI11's own check reads the text in the system's code page; a directory named in
+// Japanese must be found on Windows too. The texts are CLI11's.
+const CLI::Validator kExistingDirectory(
+    [](std::string& text) -> std::string {
+      std::error_code error;
+      const auto status = std::filesystem::status(platform::PathFromUtf8(text), error);
+      if (!std::filesystem::exists(status)) return "Directory does not exist: " + text;
+      if (!std::filesystem::is_directory(status)) return "Directory is actually a file: " + text;
+      return {};
+    },
+    "DIR", "DIR");
+
 int RunMerge(const MergeOptions& options, CommandContext& context) {
   const auto master_rows = ParsePositions(options.invert_master, "--invert-master");
   const auto slave_rows = ParsePositions(options.invert_slave, "--invert-slave");
@@ -60,8 +73,8 @@ int RunMerge(const MergeOptions& options, CommandContext& context) {
 
   // The same window the user sees, driven as a user would drive it.
   ui::Form01 form;
-  form.Dir1(kMasterSide).SetPath(options.master);
-  form.Dir1(kSlaveSide).SetPath(options.slave);
+  form.Dir1(kMasterSide).SetPath(platform::PathFromUtf8(options.master));
+  form.Dir1(kSlaveSide).SetPath(platform::PathFromUtf8(options.slave));
   form.Command1_Click();  // builds both catalogues, also when a directory did not change
   for (int side : {kMasterSide, kSlaveSide}) {
     if (!form.catalogue_message(side).empty()) {
@@ -116,10 +129,10 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
       "the master file's name. Prints one line per pair and a summary. Exit status 1 when any pair failed.");
   command->add_option("--master", options->master, "Directory of the master recorder's MEM files")
       ->required()
-      ->check(CLI::ExistingDirectory);
+      ->check(kExistingDirectory);
   command->add_option("--slave", options->slave, "Directory of the slave recorder's MEM files")
       ->required()
-      ->check(CLI::ExistingDirectory);
+      ->check(kExistingDirectory);
   command
       ->add_option("--output-prefix", options->output_prefix,
                    "Text put in front of the master file's name to form the output path")

@@ -6,6 +6,7 @@
 
 #include "memfile/file_io.h"
 #include "memfile/number_text.h"
+#include "memfile/platform/platform.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"
 
@@ -128,12 +129,11 @@ class Run {
   }
 
   void Delete(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::remove(path, error)) {
-      host_.SourceDeleted(path);
-    } else {
-      host_.DeletionFailed(path, error ? error.message() : "no such file");
+    if (const auto removed = platform::RemoveFile(path); !removed) {
+      host_.DeletionFailed(path, English(removed.error().reason));
+      return;
     }
+    host_.SourceDeleted(path);
   }
 
   // An output must never replace one of the recordings the run reads: a source not yet
