@@ -29,10 +29,8 @@ if(MEMMERGE_BUILD_TESTS)
     message(FATAL_ERROR "${googletest_source} is missing: run scripts/install-deps")
   endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # It names its targets GTest::gtest and GTest::gtest_main itself.
   add_subdirectory(${googletest_source} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-  add_library(GTest::gtest ALIAS gtest)
-  add_library(GTest::gtest_main ALIAS gtest_main)
-  add_library(GTest::gmock ALIAS gmock)
 
   # Tests run under wine, in a wine prefix inside the build folder, without a display.
   find_program(MEMMERGE_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)

@@ -123,7 +123,7 @@ Status StagedOutputFile::Commit() {
   if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
   if (auto flushed = platform::FlushToDisk(file_); !flushed) return Failure(MessageId::FlushFailed, flushed.error());
   if (auto closed = file_.Close(); !closed) return Failure(MessageId::CloseFailed, closed.error());
-  if (auto placed = platform::ReplaceFile(staging_, target_); !placed) {
+  if (auto placed = platform::RenameOver(staging_, target_); !placed) {
     return Failure(MessageId::CannotPutInPlace, placed.error());
   }
   committed_ = true;

@@ -155,7 +155,7 @@ SystemStatus FlushToDisk(File& file);
 
 /// Renames from over to, replacing a file there in one step, and makes the rename
 /// durable. Fails, leaving both as they were, when to is held by another program.
-SystemStatus ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+SystemStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /// Deletes a file; on Windows also one that is marked read-only fails with the reason
 /// "the file is read-only" rather than being deleted behind the user's back.

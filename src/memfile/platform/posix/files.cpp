@@ -130,7 +130,7 @@ SystemStatus FlushToDisk(File& file) {
   return {};
 }
 
-SystemStatus ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+SystemStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
   // The rename itself is durable only once the directory is flushed.
   const std::filesystem::path directory = to.has_parent_path() ? to.parent_path() : ".";

@@ -141,7 +141,7 @@ SystemStatus FlushToDisk(File& file) {
   return {};
 }
 
-SystemStatus ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+SystemStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
   // Write-through: the call returns once the rename is on the disk.
   if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -221,11 +221,18 @@ std::string Shown(wchar_t c) {
 
 SystemStatus CheckNewFileName(const std::filesystem::path& path) {
   std::wstring_view rest = path.native();
-  // What the system reads itself, before any name: "\\?\", "\\.\", "\\?\UNC\server\share",
-  // "\\server\share", "C:".
-  if (rest.starts_with(L"\\\\?\\") || rest.starts_with(L"\\\\.\\")) rest.remove_prefix(4);
-  const bool network = rest.starts_with(L"UNC\\") || path.native().starts_with(L"\\\\") && !rest.starts_with(L"\\");
-  if (rest.starts_with(L"UNC\\")) rest.remove_prefix(4);
+  // What the system reads itself, before any name: "\\?\UNC\server\share", "\\?\",
+  // "\\.\", "\\server\share", "C:".
+  bool network = false;
+  if (rest.starts_with(L"\\\\?\\UNC\\")) {
+    rest.remove_prefix(8);
+    network = true;
+  } else if (rest.starts_with(L"\\\\?\\") || rest.starts_with(L"\\\\.\\")) {
+    rest.remove_prefix(4);
+  } else if (rest.starts_with(L"\\\\") || rest.starts_with(L"//")) {
+    rest.remove_prefix(2);
+    network = true;
+  }
   for (int skip = network ? 2 : 0; skip > 0; --skip) {
     rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(L"\\/")));
     rest.remove_prefix(std::min(rest.size(), rest.find_first_of(L"\\/")));

@@ -1,11 +1,12 @@
 // Text, processes, memory, places and the console on Windows.
+#include "memfile/platform/windows/windows_text.h"  // windows.h, before the other system headers
+
 #include <shellapi.h>
 
 #include <algorithm>
 #include <streambuf>
 
 #include "memfile/platform/platform.h"
-#include "memfile/platform/windows/windows_text.h"
 
 namespace memmerge::platform {
 

@@ -24,6 +24,9 @@ std::string Utf8FromWide(std::wstring_view text) {
 
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers leave out.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 // The system's own words for a code the table does not name: English where the system
 // has them, else in its own language, with the number to look up.
 Message DescribedByWindows(DWORD error) {
@@ -70,7 +73,7 @@ SystemError FromWindowsError(DWORD error) {
       return {SystemCode::Other, Msg(MessageId::SystemNoSpace)};
     case ERROR_FILE_TOO_LARGE:
       return {SystemCode::Other, Msg(MessageId::SystemFileTooLarge)};
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       return {SystemCode::Other, Msg(MessageId::SystemQuotaExceeded)};
     case ERROR_WRITE_PROTECT:
       return {SystemCode::Other, Msg(MessageId::SystemReadOnlyFileSystem)};
