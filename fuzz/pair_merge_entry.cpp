@@ -5,7 +5,9 @@
 #include "fuzz_entries.h"
 #include "fuzz_files.h"
 #include "fuzz_input.h"
+#include "memfile/file_io.h"
 #include "memfile/header_block.h"
+#include "memfile/platform/platform.h"
 #include "memfile/side_info.h"
 #include "merge/merge_run.h"
 #include "merge/pair_values.h"
@@ -44,7 +46,7 @@ class PairHost final : public MergeHost {
   }
   const SideInfo& Info(int side) const override { return info_[side]; }
   std::string AllowedDifferenceText() const override { return "5"; }
-  std::string OutputPrefix() const override { return (output_directory_ / "Σ").string(); }
+  std::string OutputPrefix() const override { return DisplayPath(output_directory_ / platform::PathFromUtf8("Σ")); }
   bool DeleteSourcesChecked() const override { return (options_ & kDeleteSources) != 0; }
   bool InvertChecked(int index) const override { return Inverted(options_)[static_cast<std::size_t>(index)]; }
   void ProcessPendingEvents() override {}
@@ -62,7 +64,7 @@ class PairHost final : public MergeHost {
   }
 
   fs::path SourcePath(int side) const { return directory_[side] / kSourceName; }
-  fs::path OutputPath() const { return output_directory_ / kOutputName; }
+  fs::path OutputPath() const { return output_directory_ / platform::PathFromUtf8(kOutputName); }
   const fs::path& output_directory() const { return output_directory_; }
 
   std::vector<PairReport> reports;

@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "memfile/platform/platform.h"
+
 namespace memmerge::testing {
 
 TempDir::TempDir() {
@@ -30,6 +32,10 @@ TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::operator/(const std::string& name) const {
+  return path_ / platform::PathFromUtf8(name);
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {

@@ -141,27 +141,43 @@ SystemStatus FlushToDisk(File& file) {
   return {};
 }
 
-SystemStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // Write-through: the call returns once the rename is on the disk.
-  if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return LastError();
+namespace {
+
+// Why Windows refused to replace or delete a file as "access denied": another program
+// holds it open, or it is marked read-only; else the refusal as it stands.
+SystemError WhyDenied(const std::wstring& name) {
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return SystemError{SystemCode::Other, Msg(MessageId::SystemReadOnlyFile)};
   }
-  return {};
+  const HANDLE probe = ::CreateFileW(name.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (probe != INVALID_HANDLE_VALUE) {
+    ::CloseHandle(probe);
+    return FromWindowsError(ERROR_ACCESS_DENIED);
+  }
+  const DWORD error = ::GetLastError();
+  return FromWindowsError(error == ERROR_SHARING_VIOLATION ? error : ERROR_ACCESS_DENIED);
+}
+
+}  // namespace
+
+SystemStatus RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::wstring target = SystemPath(to);
+  // Write-through: the call returns once the rename is on the disk.
+  if (::MoveFileExW(SystemPath(from).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return {};
+  }
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_ACCESS_DENIED) return WhyDenied(target);
+  return FromWindowsError(error);
 }
 
 SystemStatus RemoveFile(const std::filesystem::path& path) {
   const std::wstring name = SystemPath(path);
   if (::DeleteFileW(name.c_str())) return {};
   const DWORD error = ::GetLastError();
-  // Windows refuses a read-only file as "access denied"; the attribute is the reason the
-  // user can do something about.
-  if (error == ERROR_ACCESS_DENIED) {
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return SystemError{SystemCode::Other, Msg(MessageId::SystemReadOnlyFile)};
-    }
-  }
+  if (error == ERROR_ACCESS_DENIED) return WhyDenied(name);
   return FromWindowsError(error);
 }
 
