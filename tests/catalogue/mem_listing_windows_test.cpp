@@ -18,8 +18,8 @@ TEST(MemListing, JoinsWithOneSeparatorOnWindows) {
   const Case cases[] = {
       {L"C:\\data\\master", "A.MEM", "C:\\data\\master\\A.MEM"},
       {L"C:\\data\\master\\", "A.MEM", "C:\\data\\master\\A.MEM"},  // ends in the separator already
-      {L"C:/data/master/", "A.MEM", "C:/data/master/A.MEM"},         // or in the other one
-      {L"C:\\", "A.MEM", "C:\\A.MEM"},                               // a drive's root
+      {L"C:/data/master/", "A.MEM", "C:/data/master/A.MEM"},        // or in the other one
+      {L"C:\\", "A.MEM", "C:\\A.MEM"},                              // a drive's root
       {L"\\\\server\\share", "A.MEM", "\\\\server\\share\\A.MEM"},
       {L"D:\\\u6e2c\u5b9a", "\u03a3A.MEM", "D:\\\u6e2c\u5b9a\\\u03a3A.MEM"},  // names in any script
       {L"", "A.MEM", "A.MEM"},

@@ -44,8 +44,8 @@ struct Recordings {
   }
   std::string Path(const char* relative) const { return DisplayPath(dir.path() / fs::path(relative).make_preferred()); }
   CommandRun Merge(const std::string& prefix, bool delete_sources = false) const {
-    std::vector<std::string> args = {"merge", "--master", Path("master"), "--slave", Path("slave"), "--output-prefix",
-                                     prefix};
+    std::vector<std::string> args = {"merge",       "--master",        Path("master"), "--slave",
+                                     Path("slave"), "--output-prefix", prefix};
     if (delete_sources) args.push_back("--delete-sources");
     return RunMemmerge(args);
   }
@@ -139,7 +139,9 @@ TEST(WindowsFaults, OutputPrefixWindowsRefuses) {
       {"colon", "a:", "\"a:A.MEM\" holds ':', which Windows does not allow in a name"},
       {"question mark in a folder", "x?\\", "\"x?\" holds '?', which Windows does not allow in a name"},
       {"star", "*", "\"*A.MEM\" holds '*', which Windows does not allow in a name"},
-      {"control character", "\x01", "\"\x01" "A.MEM\" holds control character U+0001, which Windows does not allow in a name"},
+      {"control character", "\x01",
+       "\"\x01"
+       "A.MEM\" holds control character U+0001, which Windows does not allow in a name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

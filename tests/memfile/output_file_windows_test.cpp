@@ -62,7 +62,8 @@ TEST(StagedOutputFile, ATargetHeldByAnotherProgramStaysAsItWas) {
     SCOPED_TRACE(share);
     TempDir dir;
     WriteBytes(dir / "out.mem", {9, 9});
-    const HANDLE other = ::CreateFileW((dir / "out.mem").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE other =
+        ::CreateFileW((dir / "out.mem").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     Status committed;
     {

@@ -32,10 +32,10 @@ namespace memmerge::platform {
 /// The few answers of the system that callers act on; anything else is Other.
 enum class SystemCode {
   Other,
-  NotFound,       // the file, or a directory on its way, does not exist
-  AlreadyExists,  // a file that must be new exists
-  IsDirectory,    // a file was asked for and a directory found
-  NotRegularFile, // a device, a pipe, a socket
+  NotFound,        // the file, or a directory on its way, does not exist
+  AlreadyExists,   // a file that must be new exists
+  IsDirectory,     // a file was asked for and a directory found
+  NotRegularFile,  // a device, a pipe, a socket
 };
 
 /// Why a call of the system failed: the reason in the message table's words ("Permission
@@ -179,7 +179,8 @@ SystemStatus CheckNewFileName(const std::filesystem::path& path);
 class DirectoryEntry {
  public:
   enum class Kind { Regular, Directory, Other, Unknown };
-  DirectoryEntry(std::string_view name, Kind kind, std::intptr_t directory) : name_(name), kind_(kind), directory_(directory) {}
+  DirectoryEntry(std::string_view name, Kind kind, std::intptr_t directory)
+      : name_(name), kind_(kind), directory_(directory) {}
 
   /// The bare name, UTF-8.
   std::string_view name() const { return name_; }

@@ -55,8 +55,7 @@ TEST(WindowsPlatform, NamesWindowsRefusesAreNamedBeforeAnythingIsCreated) {
       {"bar", L"C:\\x|y\\A.MEM", "\"x|y\" holds '|', which Windows does not allow in a name"},
       {"question mark", L"C:\\temp\\\u03a3?", "\"\u03a3?\" holds '?', which Windows does not allow in a name"},
       {"star", L"C:\\*.MEM", "\"*.MEM\" holds '*', which Windows does not allow in a name"},
-      {"tab", L"C:\\a\tb.MEM",
-       "\"a\tb.MEM\" holds control character U+0009, which Windows does not allow in a name"},
+      {"tab", L"C:\\a\tb.MEM", "\"a\tb.MEM\" holds control character U+0009, which Windows does not allow in a name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,7 +129,8 @@ TEST(WindowsPlatform, AFileHeldWithoutSharingIsInUse) {
   ASSERT_FALSE(file);
   EXPECT_EQ(EnglishText(file.error()),
             DisplayPath(dir / "A.MEM") + ": cannot open: the file is in use by another program");
-  EXPECT_EQ(JapaneseText(file.error()), DisplayPath(dir / "A.MEM") + ": 開けません: ファイルは別のプログラムで使用中です");
+  EXPECT_EQ(JapaneseText(file.error()),
+            DisplayPath(dir / "A.MEM") + ": 開けません: ファイルは別のプログラムで使用中です");
   bool open_failed = false;
   std::uint8_t bytes[4];
   EXPECT_FALSE(ReadFileStart(dir / "A.MEM", bytes, open_failed));

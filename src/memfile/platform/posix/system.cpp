@@ -64,7 +64,7 @@ bool ReadableDirectory(const char* path) {
 std::vector<std::filesystem::path> Drives() {
   std::vector<std::filesystem::path> drives = {"/"};
   if (FILE* table = ::setmntent("/proc/self/mounts", "r")) {
-    mntent entry {};
+    mntent entry{};
     char buffer[4096];
     while (::getmntent_r(table, &entry, buffer, sizeof buffer) != nullptr) {
       if (HoldsFiles(entry) && ReadableDirectory(entry.mnt_dir)) drives.emplace_back(entry.mnt_dir);

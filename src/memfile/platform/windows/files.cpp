@@ -187,8 +187,8 @@ bool RemoveIfAbandoned(const std::filesystem::path& directory, std::string_view 
   // fails; once it succeeds, the handle is the file that was checked, and deleting through
   // it cannot hit another file put under the same name meanwhile. A symbolic link is
   // opened as itself and left.
-  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   bool removed = false;
   BY_HANDLE_FILE_INFORMATION info{};
@@ -285,7 +285,7 @@ SystemStatus ListDirectory(const std::filesystem::path& directory,
   WIN32_FIND_DATAW found{};
   // The basic level leaves out the short 8.3 names, which cost a lookup each.
   const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
-                                          FIND_FIRST_EX_LARGE_FETCH);
+                                           FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // An empty directory that is a drive's root has not even "." to find.
