@@ -62,6 +62,13 @@ TEST(WindowsPlatform, NamesWindowsRefusesAreNamedBeforeAnythingIsCreated) {
     const auto status = CheckNewFileName(std::filesystem::path(c.path));
     EXPECT_EQ(status ? std::string() : English(status.error().reason), c.reason);
   }
+  // The window says it in Japanese, the control character too.
+  const auto tab = CheckNewFileName(std::filesystem::path(L"C:\\a\tb.MEM"));
+  ASSERT_FALSE(tab);
+  EXPECT_EQ(Japanese(tab.error().reason), "「a\tb.MEM」に Windows の名前に使えない文字 (制御文字 U+0009) があります");
+  const auto device = CheckNewFileName(std::filesystem::path(L"C:\\x\\nul.mem"));
+  ASSERT_FALSE(device);
+  EXPECT_EQ(Japanese(device.error().reason), "「nul.mem」は Windows ではデバイスの名前です");
 }
 
 TEST(WindowsPlatform, StagedOutputRefusesADeviceNameAndTouchesNothing) {

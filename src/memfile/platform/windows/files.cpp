@@ -225,12 +225,12 @@ wchar_t ForbiddenCharacterIn(std::wstring_view component) {
   return 0;
 }
 
-std::string Shown(wchar_t c) {
+Message Shown(wchar_t c) {
   if (c < 0x20) {
     static const char kHex[] = "0123456789ABCDEF";
-    return std::string("control character U+00") + kHex[c >> 4] + kHex[c & 0xF];
+    return Msg(MessageId::ControlCharacter, std::string("U+00") + kHex[c >> 4] + kHex[c & 0xF]);
   }
-  return std::string("'") + static_cast<char>(c) + "'";
+  return Verbatim(std::string("'") + static_cast<char>(c) + "'");
 }
 
 }  // namespace
