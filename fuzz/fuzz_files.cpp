@@ -64,7 +64,8 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 
 std::set<std::string> EntryNames(const std::filesystem::path& directory) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(DisplayPath(entry.path().filename()));
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(DisplayPath(entry.path().filename()));
   return names;
 }
 

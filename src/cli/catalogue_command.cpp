@@ -4,10 +4,10 @@
 #include <string>
 
 #include "catalogue/catalogue_build.h"
-#include "memfile/platform/platform.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "memfile/date_time.h"
+#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 namespace {

@@ -34,7 +34,8 @@ TEST(CatalogueBuild, FileThatCannotBeOpenedStaysWithTheZeroTimeStamp) {
   ASSERT_TRUE(build) << EnglishText(build.error());
   ASSERT_EQ(build->files.size(), 1u);
   EXPECT_FALSE(build->files[0].recognised());
-  EXPECT_EQ(EnglishText(*build->files[0].unstamped), (dir / "locked.mem").string() + ": cannot open: Permission denied");
+  EXPECT_EQ(EnglishText(*build->files[0].unstamped),
+            (dir / "locked.mem").string() + ": cannot open: Permission denied");
   EXPECT_EQ(build->catalogue.StartTime, std::vector<TimeStamp>{0});
 }
 

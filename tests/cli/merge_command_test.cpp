@@ -96,7 +96,8 @@ TEST(MergeCommand, DeletesMergedSourcesWhenAsked) {
     }
   }
   EXPECT_EQ(left, std::vector<std::string>{"master/WAVE0004.MEM"});
-  EXPECT_NE(run.out.find("deleted " + DisplayPath(PathInDirectory(demo.master(), "WAVE0001.MEM")) + "\n"), std::string::npos);
+  EXPECT_NE(run.out.find("deleted " + DisplayPath(PathInDirectory(demo.master(), "WAVE0001.MEM")) + "\n"),
+            std::string::npos);
 }
 
 TEST(MergeCommand, FailedPairGivesExitStatusOne) {
@@ -109,9 +110,9 @@ TEST(MergeCommand, FailedPairGivesExitStatusOne) {
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
                                 (demo.dir / "cli").string() + "/"});
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.err, "failed  WAVE0001.MEM + WAVE0001.MEM: " +
-                         DisplayPath(PathInDirectory(demo.slave(), "WAVE0001.MEM")) +
-                         ": counts per division is 0, so ranges cannot be rescaled\n");
+  EXPECT_EQ(run.err,
+            "failed  WAVE0001.MEM + WAVE0001.MEM: " + DisplayPath(PathInDirectory(demo.slave(), "WAVE0001.MEM")) +
+                ": counts per division is 0, so ranges cannot be rescaled\n");
   EXPECT_NE(run.out.find("pairs merged: 2, master files without partner: 1, pairs failed: 1"), std::string::npos);
   EXPECT_FALSE(fs::exists(demo.dir / "cli" / "WAVE0001.MEM"));
 }
