@@ -61,7 +61,7 @@ TEST(Form01, StartsWithTheInitialContents) {
     EXPECT_EQ(form.File1(s).names(), std::vector<std::string>{"A.MEM"});
     EXPECT_EQ(form.File1(s).file_name(), "");
     EXPECT_EQ(form.side_directory(s), dir.path());
-    EXPECT_EQ(form.Drive1(s).drive(), "/");
+    EXPECT_EQ(form.Drive1(s).drive(), dir.path().root_path());
     // No catalogue until a directory change or a refresh.
     EXPECT_EQ(form.catalogue(s).LastIndex, -1);
     EXPECT_TRUE(form.catalogue(s).FileName.empty());
