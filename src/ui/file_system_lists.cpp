@@ -29,7 +29,9 @@ std::filesystem::path DriveOf(const std::filesystem::path& path) {
   const std::filesystem::path current = std::filesystem::current_path(error);
   if (!error && !current.root_path().empty()) return current.root_path();
   const std::vector<std::filesystem::path> drives = platform::Drives();
-  return drives.empty() ? std::filesystem::path(std::filesystem::path::string_type(1, std::filesystem::path::preferred_separator)) : drives.front();
+  return drives.empty()
+             ? std::filesystem::path(std::filesystem::path::string_type(1, std::filesystem::path::preferred_separator))
+             : drives.front();
 }
 
 std::filesystem::path VolumeOf(const std::filesystem::path& path, const std::vector<std::filesystem::path>& drives) {

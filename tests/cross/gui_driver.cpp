@@ -8,6 +8,7 @@
 //                                            DIR/master, the slave side moved to
 //                                            DIR/slave, a file chosen on each side, a
 //                                            merge into DIR/out, then the window captured
+//                                            (and the About message into OUT.bmp.about.bmp)
 //
 // Prints what it checks; exits 0 when everything held, 1 otherwise.
 #include <windows.h>
@@ -110,8 +111,11 @@ HWND Control(HWND window, ControlName name, std::optional<int> index = {}) {
   return ::GetDlgItem(window, ControlWindowId(ControlId{name, index}));
 }
 
+bool WriteBitmap(HWND window, const std::wstring& out);
+
 // The About message over the window: its title and text, the window visible behind it.
-HWND DismissAbout(DWORD process) {
+// Captured into about_out when one is given.
+HWND DismissAbout(DWORD process, const std::wstring& about_out = {}) {
   HWND about = WaitFor<HWND>([&] { return TopWindowOf(process, L"#32770"); });
   Check(about != nullptr, "the About message opens");
   if (!about) return nullptr;
@@ -126,6 +130,10 @@ HWND DismissAbout(DWORD process) {
   }
   Check(ChildWithText(about, expected) != nullptr, "the About message's text");
   Check(::GetWindow(about, GW_OWNER) == window, "the About message belongs to the window");
+  if (!about_out.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Check(WriteBitmap(about, about_out), "the About message captured into " + Utf8(about_out));
+  }
   ::PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   Check(WaitFor<bool>([&] { return !::IsWindow(about); }), "OK closes the About message");
   return window;
@@ -150,19 +158,18 @@ void CheckPlaces(HWND window) {
     ::GetWindowRect(child, &rect);
     ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
     const bool sized = row.auto_size == memmerge::ui::AutoSize::None;
-    const bool same = rect.top == expected.top &&
-                      (row.auto_size == memmerge::ui::AutoSize::KeepRightEdge
-                           ? rect.right == expected.left + expected.width
-                           : rect.left == expected.left) &&
-                      (!sized || rect.right - rect.left == expected.width) &&
-                      (!sized || row.kind() == memmerge::ui::ControlKind::DriveList ||
-                       rect.bottom - rect.top == expected.height);
+    const bool same =
+        rect.top == expected.top &&
+        (row.auto_size == memmerge::ui::AutoSize::KeepRightEdge ? rect.right == expected.left + expected.width
+                                                                : rect.left == expected.left) &&
+        (!sized || rect.right - rect.left == expected.width) &&
+        (!sized || row.kind() == memmerge::ui::ControlKind::DriveList || rect.bottom - rect.top == expected.height);
     if (same) {
       ++placed;
     } else {
       std::printf("     %s at %ld,%ld %ldx%ld, the table says %d,%d %dx%d\n", row.display_name().c_str(), rect.left,
-                  rect.top, rect.right - rect.left, rect.bottom - rect.top, expected.left, expected.top,
-                  expected.width, expected.height);
+                  rect.top, rect.right - rect.left, rect.bottom - rect.top, expected.left, expected.top, expected.width,
+                  expected.height);
     }
   }
   Check(placed == memmerge::ui::Form01Layout().size(), "every control where the table puts it");
@@ -267,7 +274,7 @@ bool WriteBitmap(HWND window, const std::wstring& out) {
 }
 
 void Screenshot(const PROCESS_INFORMATION& started, const std::wstring& out, const std::wstring& demo) {
-  HWND window = DismissAbout(started.dwProcessId);
+  HWND window = DismissAbout(started.dwProcessId, out + L".about.bmp");
   if (!window) return;
   const std::wstring demo_name = std::filesystem::path(demo).filename().wstring();
   HWND slave_directories = Control(window, ControlName::Dir1, 1);
@@ -276,6 +283,9 @@ void Screenshot(const PROCESS_INFORMATION& started, const std::wstring& out, con
   Check(WaitFor<bool>([&] { return OpenDirectory(window, slave_directories, L"slave"); }),
         "the slave side opens slave");
   WaitFor<bool>([&] { return ::SendMessageW(Control(window, ControlName::File1, 1), LB_GETCOUNT, 0, 0) > 0; });
+  // Both catalogues, as the refresh button builds them: the master side has shown its
+  // start directory without one.
+  ::SendMessageW(Control(window, ControlName::Command1), BM_CLICK, 0, 0);
   for (int s = 0; s < 2; ++s) ChooseFirstFile(window, Control(window, ControlName::File1, s));
   const std::wstring prefix = demo + L"\\out\\Σ";
   ::SendMessageW(Control(window, ControlName::Text1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(prefix.c_str()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <map>
 
 #include "memfile/platform/platform.h"
 #include "ui/win32/directory_list_item.h"
@@ -18,7 +19,9 @@ constexpr int kFirstControlId = 1000;
 // Posted to the window: open the directory that a double click in a directory list
 // chose, once the list is done with the click (the list is rebuilt on the change).
 constexpr UINT kOpenDirectory = WM_APP + 1;
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+// Not WS_CLIPCHILDREN: a frame (group box) paints no ground of its own, the window
+// paints it beneath the frame.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = WS_EX_CONTROLPARENT;
 // A drive list opens this many lines below its field.
 constexpr int kDriveListLines = 10;
@@ -56,6 +59,8 @@ DWORD AlignmentStyle(TextAlignment alignment) {
 // How a drive list box names a drive: "c:", with the volume's name for a fixed disk
 // (asking a removable drive would wait for its medium).
 std::wstring DriveText(const std::filesystem::path& drive) {
+  static std::map<std::filesystem::path, std::wstring> known;
+  if (const auto found = known.find(drive); found != known.end()) return found->second;
   std::wstring root = drive.wstring();
   std::wstring text = root.substr(0, std::min<std::size_t>(2, root.size()));
   if (!text.empty()) text[0] = static_cast<wchar_t>(std::towlower(text[0]));
@@ -68,7 +73,7 @@ std::wstring DriveText(const std::filesystem::path& drive) {
       text += L"]";
     }
   }
-  return text.empty() ? root : text;
+  return known[drive] = text.empty() ? root : text;
 }
 
 bool Overlaps(const ControlLayout& a, const ControlLayout& b) {
@@ -296,20 +301,6 @@ class Form01Window::Builder {
   void Finish(Item& item) {
     w_.FitFont(item);
     if (item.row->visible) ::ShowWindow(item.hwnd, SW_SHOWNA);
-    // A frame lies beneath what it holds; a control that covers an earlier one of its
-    // container lies above it, as the table stacks them.
-    if (item.control->kind() == ControlKind::Frame) {
-      ::SetWindowPos(item.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    } else {
-      for (const Item& earlier : w_.items_) {
-        if (&earlier == &item) break;
-        if (earlier.row->container == item.row->container && earlier.control->kind() != ControlKind::Frame &&
-            Overlaps(*earlier.row, *item.row)) {
-          ::SetWindowPos(item.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-          break;
-        }
-      }
-    }
     const std::size_t index = static_cast<std::size_t>(&item - w_.items_.data());
     w_.Watch(*item.control, [&w = w_, index] { w.items_[index].sync(); });
   }
@@ -342,6 +333,7 @@ Form01Window::Form01Window(Form01& form, HINSTANCE instance, std::function<void(
 
   items_.reserve(form_.controls().size());
   form_.VisitControls(Builder(*this));
+  Stack();
   PlaceAll();
 
   tool_tip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
@@ -444,6 +436,27 @@ void Form01Window::FitFont(Item& item) {
     const TEXTMETRICW metrics = WindowFonts::Metrics(font);
     const int height = std::max<int>(metrics.tmHeight + 2, MulDiv(DirectoryIconPixels(96) + 2, dpi(), 96));
     ::SendMessageW(item.hwnd, LB_SETITEMHEIGHT, 0, height);
+  }
+}
+
+void Form01Window::Stack() {
+  // A frame lies beneath what it holds, which it does not clip; a control that covers
+  // an earlier one of its container lies above it, as the table stacks them.
+  for (const Item& item : items_) {
+    if (item.control->kind() == ControlKind::Frame) {
+      ::SetWindowPos(item.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+  for (const Item& item : items_) {
+    if (item.control->kind() == ControlKind::Frame) continue;
+    for (const Item& earlier : items_) {
+      if (&earlier == &item) break;
+      if (earlier.row->container == item.row->container && earlier.control->kind() != ControlKind::Frame &&
+          Overlaps(*earlier.row, *item.row)) {
+        ::SetWindowPos(item.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        break;
+      }
+    }
   }
 }
 

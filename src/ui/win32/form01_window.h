@@ -67,6 +67,8 @@ class Form01Window {
   /// The control's rectangle in the window's client area, in pixels at the window's dpi.
   RECT ClientRectOf(const ControlLayout& row) const;
   RECT ClientRectOf(const ControlLayout& row, const PixelRect& rect) const;
+  /// Puts the child windows into the table's z-order.
+  void Stack();
   /// Places every child window and gives it its font, at the window's dpi.
   void PlaceAll();
   void FitFont(Item& item);
