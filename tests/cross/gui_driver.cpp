@@ -1,14 +1,19 @@
 // gui_driver: drives memmerge-gui.exe from outside, as a user would, through the
 // system's own messages.
 //
-//   gui_driver GUI.exe                       the smoke test: the About message over the
-//                                            visible window, its text, OK, the window
-//                                            with its controls, "終　　了", exit status 0
+//   gui_driver GUI.exe MEMMERGE.exe          the smoke test, in demo recordings that
+//                                            MEMMERGE.exe writes: the About message over
+//                                            the visible window, its text, OK, the window
+//                                            with its controls where the table puts them,
+//                                            a file chosen, its preview, "終　　了", exit
+//                                            status 0
 //   gui_driver GUI.exe --shot OUT.bmp DIR    the picture: the window started in
 //                                            DIR/master, the slave side moved to
 //                                            DIR/slave, a file chosen on each side, a
 //                                            merge into DIR/out, then the window captured
-//                                            (and the About message into OUT.bmp.about.bmp)
+//                                            (the About message into OUT.about.bmp and
+//                                            the merged file's preview into
+//                                            OUT.preview.bmp beside it)
 //
 // Prints what it checks; exits 0 when everything held, 1 otherwise.
 #include <windows.h>
@@ -25,6 +30,7 @@
 #include "ui/about_text.h"
 #include "ui/form01_layout.h"
 #include "ui/win32/form01_window.h"
+#include "ui/win32/waveform_window.h"
 #include "ui/win32/wide_text.h"
 
 namespace {
@@ -112,6 +118,7 @@ HWND Control(HWND window, ControlName name, std::optional<int> index = {}) {
 }
 
 bool WriteBitmap(HWND window, const std::wstring& out);
+void ChooseFirstFile(HWND window, HWND list);
 
 // The About message over the window: its title and text, the window visible behind it.
 // Captured into about_out when one is given.
@@ -205,6 +212,21 @@ void SmokeTest(const PROCESS_INFORMATION& started) {
   HWND directories = Control(window, ControlName::Dir1, 1);
   Check(directories && ClassOf(directories) == L"ListBox" && ::SendMessageW(directories, LB_GETCOUNT, 0, 0) > 0,
         "the directory list shows the way to the current directory");
+  // A file chosen in the master's list shows in the side; a double click opens its
+  // preview, which closes again.
+  HWND files = Control(window, ControlName::File1, 0);
+  ChooseFirstFile(window, files);
+  Check(TextOf(Control(window, ControlName::InFileName, 0)) == L"WAVE0001.MEM" &&
+            TextOf(Control(window, ControlName::Label28, 0)) != L"----",
+        "a file chosen in the list shows in the side's panel");
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(files), LBN_DBLCLK), reinterpret_cast<LPARAM>(files));
+  HWND preview =
+      WaitFor<HWND>([&] { return TopWindowOf(started.dwProcessId, memmerge::ui::win32::kWaveformWindowClass); });
+  Check(preview && TextOf(preview) == L"波形表示 - WAVE0001.MEM", "a double click opens the file's preview");
+  if (preview) {
+    ::PostMessageW(preview, WM_CLOSE, 0, 0);
+    Check(WaitFor<bool>([&] { return !::IsWindow(preview); }), "the preview closes");
+  }
   HWND exit = ChildWithText(window, L"終　　了");
   Check(exit != nullptr, "the end button");
   if (!exit) return;
@@ -295,6 +317,18 @@ void Screenshot(const PROCESS_INFORMATION& started, const std::wstring& out, con
   // Let every control finish painting.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   Check(WriteBitmap(window, out), "the window captured into " + Utf8(out));
+  // The preview of the last merged file, a double click on the status line away.
+  HWND status = Control(window, ControlName::StatusLine);
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(status), STN_DBLCLK), reinterpret_cast<LPARAM>(status));
+  HWND preview =
+      WaitFor<HWND>([&] { return TopWindowOf(started.dwProcessId, memmerge::ui::win32::kWaveformWindowClass); });
+  Check(preview != nullptr, "the status line opens the merged file's preview");
+  if (preview) {
+    ::SetWindowPos(preview, HWND_TOP, 0, 0, 900, 600, SWP_SHOWWINDOW);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Check(WriteBitmap(preview, out + L".preview.bmp"), "the preview captured");
+    ::PostMessageW(preview, WM_CLOSE, 0, 0);
+  }
   ::PostMessageW(ChildWithText(window, L"終　　了"), BM_CLICK, 0, 0);
   ::WaitForSingleObject(started.hProcess, 20000);
 }
@@ -308,22 +342,49 @@ std::wstring WindowsPath(std::wstring path) {
   return L"Z:" + path;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-  if (argc != 2 && !(argc == 5 && std::wstring(argv[2]) == L"--shot")) {
-    std::fprintf(stderr, "usage: gui_driver GUI.exe [--shot OUT.bmp DEMO_DIR]\n");
-    return 2;
-  }
-  const bool shot = argc == 5;
-  std::wstring command = L"\"" + WindowsPath(argv[1]) + L"\"";
-  const std::wstring demo = shot ? WindowsPath(argv[4]) : std::wstring();
-  const std::wstring start_in = shot ? demo + L"\\master" : std::wstring();
+// Runs a program to its end; its exit status.
+DWORD Run(std::wstring command) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        start_in.empty() ? nullptr : start_in.c_str(), &startup, &started)) {
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    return ::GetLastError();
+  }
+  ::WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD status = 1;
+  ::GetExitCodeProcess(started.hProcess, &status);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return status;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const bool shot = argc == 5 && std::wstring(argv[2]) == L"--shot";
+  if (argc != 3 && !shot) {
+    std::fprintf(stderr, "usage: gui_driver GUI.exe MEMMERGE.exe | GUI.exe --shot OUT.bmp DEMO_DIR\n");
+    return 2;
+  }
+  std::wstring command = L"\"" + WindowsPath(argv[1]) + L"\"";
+  std::wstring demo = shot ? WindowsPath(argv[4]) : std::wstring();
+  std::filesystem::path own_demo;
+  if (!shot) {
+    own_demo =
+        std::filesystem::temp_directory_path() / (L"memmerge-window-" + std::to_wstring(::GetCurrentProcessId()));
+    demo = own_demo.wstring();
+    const DWORD status = Run(L"\"" + WindowsPath(argv[2]) + L"\" demo \"" + demo + L"\"");
+    if (status != 0) {
+      std::fprintf(stderr, "gui_driver: memmerge demo failed (%lu)\n", status);
+      return 1;
+    }
+  }
+  const std::wstring start_in = demo + L"\\master";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, start_in.c_str(), &startup,
+                        &started)) {
     std::fprintf(stderr, "gui_driver: cannot start %s (error %lu)\n", Utf8(argv[1]).c_str(), ::GetLastError());
     return 1;
   }
@@ -338,6 +399,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   ::CloseHandle(started.hThread);
   ::CloseHandle(started.hProcess);
+  if (!own_demo.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(own_demo, ignored);
+  }
   std::printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
   return failures == 0 ? 0 : 1;
 }
