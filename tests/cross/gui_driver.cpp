@@ -18,7 +18,9 @@
 // Prints what it checks; exits 0 when everything held, 1 otherwise.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -32,6 +34,7 @@
 #include "ui/win32/form01_window.h"
 #include "ui/win32/waveform_window.h"
 #include "ui/win32/wide_text.h"
+#include "ui/window_icon.h"
 
 namespace {
 
@@ -151,6 +154,7 @@ HWND DismissAbout(DWORD process, const std::wstring& about_out = {}) {
 // keeps its top and the edge it keeps; a drive list is taller by the lines it drops.
 void CheckPlaces(HWND window) {
   const double dpi = ::GetDpiForWindow(window);
+  std::printf("     the window stands at %g dpi\n", dpi);
   std::size_t placed = 0;
   for (const auto& row : memmerge::ui::Form01Layout()) {
     HWND child = Control(window, row.id.name, row.id.index);
@@ -183,9 +187,66 @@ void CheckPlaces(HWND window) {
   RECT client{};
   ::GetClientRect(window, &client);
   const auto& layout = memmerge::ui::Form01WindowLayout();
-  Check(client.right == memmerge::ui::TwipsToPixels(layout.client_width, dpi) &&
-            client.bottom == memmerge::ui::TwipsToPixels(layout.client_height, dpi),
-        "the client area as large as the table says");
+  const int width = memmerge::ui::TwipsToPixels(layout.client_width, dpi);
+  const int height = memmerge::ui::TwipsToPixels(layout.client_height, dpi);
+  if (client.right != width || client.bottom != height) {
+    std::printf("     the client area is %ldx%ld, the table says %dx%d\n", client.right, client.bottom, width, height);
+  }
+  Check(client.right == width && client.bottom == height, "the client area as large as the table says");
+}
+
+// Whether a lies above b among their siblings.
+bool Above(HWND a, HWND b) {
+  for (HWND w = ::GetWindow(b, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV)) {
+    if (w == a) return true;
+  }
+  return false;
+}
+
+// The controls the Tab key stops at, in the order it walks them: the table's order; and
+// the progress of a catalogue build over the range and count it covers.
+void CheckStacking(HWND window) {
+  std::vector<int> stops;
+  for (HWND w = ::GetWindow(window, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (::GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP) stops.push_back(::GetDlgCtrlID(w));
+  }
+  const bool in_order = !stops.empty() && std::is_sorted(stops.begin(), stops.end());
+  if (!in_order) {
+    std::printf("     the Tab key stops at");
+    for (const int id : stops) std::printf(" %d", id);
+    std::printf("\n");
+  }
+  Check(in_order, "the Tab key walks the table's order");
+  bool covered = true;
+  for (int s = 0; s < 2; ++s) {
+    for (int k = 0; k < 3; ++k) {
+      covered =
+          covered && Above(Control(window, ControlName::Label41, s), Control(window, ControlName::Label36, 3 * s + k));
+    }
+    covered = covered && Above(Control(window, ControlName::Label36, 3 * s), Control(window, ControlName::Frame13, s));
+  }
+  Check(covered, "a catalogue's progress lies over its range and count, every control over its frame");
+}
+
+// The program's icon, as Explorer shows it, is the window's: its first icon resource
+// holds WindowIcon() pixel for pixel, 32 bits each, from the bottom row up.
+void CheckProgramIcon(const std::wstring& program) {
+  HMODULE module =
+      ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HRSRC group = module ? ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) : nullptr;
+  HRSRC found = module ? ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(3)) : nullptr;
+  const auto* bits = found ? static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, found))) : nullptr;
+  constexpr int kSize = memmerge::ui::IconImage::kSize;
+  bool same = group && bits && ::SizeofResource(module, found) >= 40 + kSize * kSize * 4;
+  for (int y = 0; same && y < kSize; ++y) {
+    for (int x = 0; same && x < kSize; ++x) {
+      const std::uint8_t* pixel = bits + 40 + ((kSize - 1 - y) * kSize + x) * 4;
+      const memmerge::ui::Rgb rgb = memmerge::ui::WindowIcon().ColourAt(x, y);
+      same = pixel[0] == rgb.blue && pixel[1] == rgb.green && pixel[2] == rgb.red && pixel[3] == 0xFF;
+    }
+  }
+  Check(same, "the program's icon is the window's");
+  if (module) ::FreeLibrary(module);
 }
 
 void SmokeTest(const PROCESS_INFORMATION& started) {
@@ -205,6 +266,7 @@ void SmokeTest(const PROCESS_INFORMATION& started) {
   }
   Check(controls == memmerge::ui::Form01Layout().size(), "every control of the table, with its caption");
   CheckPlaces(window);
+  CheckStacking(window);
   HWND drives = Control(window, ControlName::Drive1, 0);
   Check(drives && ClassOf(drives) == L"ComboBox" && ::SendMessageW(drives, CB_GETCOUNT, 0, 0) > 0 &&
             ::SendMessageW(drives, CB_GETCURSEL, 0, 0) >= 0,
@@ -361,6 +423,8 @@ DWORD Run(std::wstring command) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  // Sees the window's places and dpi as the window itself does, unscaled.
+  ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const bool shot = argc == 5 && std::wstring(argv[2]) == L"--shot";
   if (argc != 3 && !shot) {
     std::fprintf(stderr, "usage: gui_driver GUI.exe MEMMERGE.exe | GUI.exe --shot OUT.bmp DEMO_DIR\n");
@@ -391,6 +455,7 @@ int wmain(int argc, wchar_t** argv) {
   if (shot) {
     Screenshot(started, WindowsPath(argv[3]), demo);
   } else {
+    CheckProgramIcon(WindowsPath(argv[1]));
     SmokeTest(started);
   }
   if (::WaitForSingleObject(started.hProcess, 0) == WAIT_TIMEOUT) {

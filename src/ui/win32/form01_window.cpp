@@ -440,21 +440,29 @@ void Form01Window::FitFont(Item& item) {
 }
 
 void Form01Window::Stack() {
-  // A frame lies beneath what it holds, which it does not clip; a control that covers
-  // an earlier one of its container lies above it, as the table stacks them.
+  // Child windows are stacked in the order they were made, the first on top, which is
+  // also the order the Tab key walks. A frame goes beneath everything, as it holds
+  // controls it does not clip. Where a control covers an earlier one of its container,
+  // the table puts it above: the one that takes no Tab stop moves, so that the Tab key
+  // keeps the table's order.
+  constexpr UINT kOnlyOrder = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  const auto tab_stop = [](HWND hwnd) { return (::GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_TABSTOP) != 0; };
   for (const Item& item : items_) {
-    if (item.control->kind() == ControlKind::Frame) {
-      ::SetWindowPos(item.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
+    if (item.control->kind() == ControlKind::Frame) ::SetWindowPos(item.hwnd, HWND_BOTTOM, 0, 0, 0, 0, kOnlyOrder);
   }
   for (const Item& item : items_) {
     if (item.control->kind() == ControlKind::Frame) continue;
     for (const Item& earlier : items_) {
       if (&earlier == &item) break;
-      if (earlier.row->container == item.row->container && earlier.control->kind() != ControlKind::Frame &&
-          Overlaps(*earlier.row, *item.row)) {
-        ::SetWindowPos(item.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        break;
+      if (earlier.row->container != item.row->container || earlier.control->kind() == ControlKind::Frame ||
+          !Overlaps(*earlier.row, *item.row)) {
+        continue;
+      }
+      if (!tab_stop(earlier.hwnd)) {
+        ::SetWindowPos(earlier.hwnd, item.hwnd, 0, 0, 0, 0, kOnlyOrder);  // just beneath item
+      } else {
+        HWND above = ::GetWindow(earlier.hwnd, GW_HWNDPREV);
+        if (above != item.hwnd) ::SetWindowPos(item.hwnd, above ? above : HWND_TOP, 0, 0, 0, 0, kOnlyOrder);
       }
     }
   }
