@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "catalogue/mem_listing.h"
+#include "memfile/platform/platform.h"
 
 namespace memmerge::ui {
 namespace {
@@ -23,7 +24,14 @@ std::filesystem::path DriveOf(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   const std::filesystem::path root = (error ? path : absolute).root_path();
-  return root.empty() ? std::filesystem::path("/") : root;
+  if (!root.empty()) return root;
+  // A path that says nothing of its drive lies on the drive of the current directory.
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  if (!error && !current.root_path().empty()) return current.root_path();
+  const std::vector<std::filesystem::path> drives = platform::Drives();
+  return drives.empty()
+             ? std::filesystem::path(std::filesystem::path::string_type(1, std::filesystem::path::preferred_separator))
+             : drives.front();
 }
 
 std::filesystem::path VolumeOf(const std::filesystem::path& path, const std::vector<std::filesystem::path>& drives) {
@@ -57,10 +65,10 @@ std::vector<DirectoryEntry> DirectoryEntries(const std::filesystem::path& direct
   const std::filesystem::path absolute = WithoutTrailingSeparator(std::filesystem::absolute(directory, error));
   std::vector<DirectoryEntry> entries;
   std::filesystem::path so_far = absolute.root_path();
-  entries.push_back({so_far, so_far.string(), 0, true});
+  entries.push_back({so_far, platform::Utf8Of(so_far), 0, true});
   for (const auto& part : absolute.relative_path()) {
     so_far /= part;
-    entries.push_back({so_far, part.string(), static_cast<int>(entries.size()), true});
+    entries.push_back({so_far, platform::Utf8Of(part), static_cast<int>(entries.size()), true});
   }
 
   std::vector<DirectoryEntry> below;
@@ -69,7 +77,7 @@ std::vector<DirectoryEntry> DirectoryEntries(const std::filesystem::path& direct
   for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     std::error_code kind_error;
     if (!it->is_directory(kind_error)) continue;
-    std::string name = it->path().filename().string();
+    std::string name = platform::Utf8Of(it->path().filename());
     if (name.empty() || name.front() == '.') continue;
     below.push_back({it->path(), std::move(name), depth, false});
   }

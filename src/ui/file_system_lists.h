@@ -11,7 +11,8 @@
 
 namespace memmerge::ui {
 
-/// The drive of a path: its file-system root ("/" here, "C:\" where drives exist).
+/// The drive of a path: its file-system root ("/" on POSIX, "C:\" where drives exist);
+/// for a path without one, the drive of the current directory.
 std::filesystem::path DriveOf(const std::filesystem::path& path);
 
 /// The drive among drives that holds path: the one that is the longest leading part of

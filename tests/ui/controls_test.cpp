@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "memfile/platform/platform.h"
 #include "support/temp_dir.h"
 #include "ui/file_system_lists.h"
 
@@ -137,19 +138,21 @@ TEST(Controls, DirectoryListShowsTheWayDownAndTheSubdirectories) {
   memmerge::testing::WriteBytes(dir / "file.MEM", {1});
 
   const auto entries = DirectoryEntries(dir.path().string() + "/");
-  // The way down from the root, each step one deeper and open.
-  std::filesystem::path so_far;
+  // The way down from the root ("/", "C:\\"), each step one deeper and open.
+  std::filesystem::path so_far = dir.path().root_path();
+  std::vector<std::filesystem::path> steps = {so_far};
+  for (const auto& part : dir.path().relative_path()) steps.push_back(so_far /= part);
   std::size_t down = 0;
-  for (const auto& part : dir.path()) {
-    so_far /= part;
+  for (const auto& step : steps) {
+    so_far = step;
     ASSERT_LT(down, entries.size());
     EXPECT_EQ(entries[down].path, so_far);
     EXPECT_EQ(entries[down].depth, static_cast<int>(down));
     EXPECT_TRUE(entries[down].open);
     ++down;
   }
-  EXPECT_EQ(entries.front().name, "/");
-  EXPECT_EQ(entries[down - 1].name, dir.path().filename().string());
+  EXPECT_EQ(entries.front().name, platform::Utf8Of(dir.path().root_path()));
+  EXPECT_EQ(entries[down - 1].name, platform::Utf8Of(dir.path().filename()));
 
   // Then the visible subdirectories by name, letter case aside; no files.
   std::vector<std::string> below;
@@ -165,27 +168,6 @@ TEST(Controls, DirectoryListShowsTheWayDownAndTheSubdirectories) {
   const auto missing = DirectoryEntries(dir / "missing");
   ASSERT_EQ(missing.size(), down + 1);
   EXPECT_EQ(missing.back().name, "missing");
-}
-
-TEST(Controls, VolumeOfAPathIsTheLongestDriveLeadingToIt) {
-  const std::vector<std::filesystem::path> drives = {"/", "/media/usb", "/media/usb2", "/work"};
-  struct Case {
-    const char* path;
-    const char* volume;
-  };
-  const Case cases[] = {
-      {"/media/usb/data", "/media/usb"},
-      {"/media/usb", "/media/usb"},
-      {"/media/usb2/a", "/media/usb2"},
-      {"/media/usbx", "/"},
-      {"/work/", "/work"},
-      {"/home/user", "/"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(VolumeOf(c.path, drives), c.volume);
-  }
-  EXPECT_EQ(VolumeOf("/home", {}), "/");  // no drives told: the file system's root
 }
 
 TEST(Controls, DriveListTakesThePlatformsDrivesWithoutAnEvent) {

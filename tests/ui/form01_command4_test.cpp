@@ -64,8 +64,8 @@ TEST(Form01Command4, RunsTheMergeWithTheWindowLockedAndShowsTheSummary) {
   form.Command4().Click();
 
   EXPECT_EQ(events, 2);
-  EXPECT_TRUE(fs::exists(sides.dir / "out" / "ΣA1.MEM"));
-  EXPECT_TRUE(fs::exists(sides.dir / "out" / "ΣA2.MEM"));
+  EXPECT_TRUE(fs::exists(sides.dir / "out/ΣA1.MEM"));
+  EXPECT_TRUE(fs::exists(sides.dir / "out/ΣA2.MEM"));
   EXPECT_TRUE(form.Command4().enabled());
   EXPECT_TRUE(form.Command1().enabled());
   EXPECT_TRUE(form.File1(0).enabled());
@@ -111,9 +111,9 @@ TEST(Form01Command4, KeepsTheLastMergedFileForItsPreview) {
 
   form.Command4().Click();
   // The failed pair came last: the file offered is the last one written.
-  EXPECT_EQ(form.last_merged_file(), sides.dir / "out" / "ΣA1.MEM");
+  EXPECT_EQ(form.last_merged_file(), sides.dir / "out/ΣA1.MEM");
   ASSERT_FALSE(known_with_summary.empty());
-  EXPECT_EQ(known_with_summary.back(), sides.dir / "out" / "ΣA1.MEM");
+  EXPECT_EQ(known_with_summary.back(), sides.dir / "out/ΣA1.MEM");
 
   form.Text4().SetText("-1");  // pairs nothing
   form.Command4().Click();
@@ -133,8 +133,8 @@ TEST(Form01Command4, EndingTheProgramDuringARunStopsItBeforeTheNextMasterFile) {
   form.Command4().Click();
 
   EXPECT_TRUE(form.end_requested());
-  EXPECT_TRUE(fs::exists(sides.dir / "out" / "ΣA1.MEM"));
-  EXPECT_FALSE(fs::exists(sides.dir / "out" / "ΣA2.MEM"));
+  EXPECT_TRUE(fs::exists(sides.dir / "out/ΣA1.MEM"));
+  EXPECT_FALSE(fs::exists(sides.dir / "out/ΣA2.MEM"));
   // The slave would have been deleted once the walk left it; the walk never did.
   EXPECT_FALSE(fs::exists(sides.dir / "m" / "A1.MEM"));
   EXPECT_TRUE(fs::exists(sides.dir / "s" / "B1.MEM"));

@@ -61,7 +61,7 @@ TEST(Form01, StartsWithTheInitialContents) {
     EXPECT_EQ(form.File1(s).names(), std::vector<std::string>{"A.MEM"});
     EXPECT_EQ(form.File1(s).file_name(), "");
     EXPECT_EQ(form.side_directory(s), dir.path());
-    EXPECT_EQ(form.Drive1(s).drive(), "/");
+    EXPECT_EQ(form.Drive1(s).drive(), dir.path().root_path());
     // No catalogue until a directory change or a refresh.
     EXPECT_EQ(form.catalogue(s).LastIndex, -1);
     EXPECT_TRUE(form.catalogue(s).FileName.empty());
@@ -248,8 +248,13 @@ TEST(Form01, DriveChangeShowsTheCurrentDirectoryOfThatDrive) {
   memmerge::testing::TempDir dir;
   Form01 form(dir.path());
   form.Drive1_Change(0);
-  EXPECT_EQ(form.Dir1(0).path(), std::filesystem::current_path());
-  EXPECT_EQ(form.File1(0).path(), std::filesystem::current_path());  // Dir1_Change ran
+  // The current directory when it lies on the chosen drive, else the drive's root (on
+  // Windows the temporary directory may lie on another drive than the current one).
+  const std::filesystem::path current = std::filesystem::current_path();
+  const std::filesystem::path drive = form.Drive1(0).drive();
+  const std::filesystem::path shown = current.root_path() == drive ? current : drive;
+  EXPECT_EQ(form.Dir1(0).path(), shown);
+  EXPECT_EQ(form.File1(0).path(), shown);  // Dir1_Change ran
   EXPECT_EQ(form.Label36(2).caption(), std::to_string(form.catalogue(0).LastIndex + 1));
 
   // A drive that cannot be read leaves the directory list usable where it was.

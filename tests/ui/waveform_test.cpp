@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "memfile/mem_writer.h"
+#include "memfile/platform/platform.h"
 #include "support/temp_dir.h"
 #include "ui/form01.h"
 #include "ui/plot_geometry.h"
@@ -183,7 +184,7 @@ TEST(Waveform, AMergedFileShowsTheSlavesChannelsPastTheSixteenSlots) {
     Form01 form(dir.path());
     form.Dir1(0).SetPath(dir / "m");
     form.Dir1(1).SetPath(dir / "s");
-    form.Text1().SetText((dir / "Σ").string());
+    form.Text1().SetText(platform::Utf8Of(dir / "Σ"));
     form.Command4().Click();
     ASSERT_EQ(form.last_run_summary().merged, 1) << form.StatusLine().caption();
 

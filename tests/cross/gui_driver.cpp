@@ -1,0 +1,473 @@
+// gui_driver: drives memmerge-gui.exe from outside, as a user would, through the
+// system's own messages.
+//
+//   gui_driver GUI.exe MEMMERGE.exe          the smoke test, in demo recordings that
+//                                            MEMMERGE.exe writes: the About message over
+//                                            the visible window, its text, OK, the window
+//                                            with its controls where the table puts them,
+//                                            a file chosen, its preview, "終　　了", exit
+//                                            status 0
+//   gui_driver GUI.exe --shot OUT.bmp DIR    the picture: the window started in
+//                                            DIR/master, the slave side moved to
+//                                            DIR/slave, a file chosen on each side, a
+//                                            merge into DIR/out, then the window captured
+//                                            (the About message into OUT.about.bmp and
+//                                            the merged file's preview into
+//                                            OUT.preview.bmp beside it)
+//
+// Prints what it checks; exits 0 when everything held, 1 otherwise.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ui/about_text.h"
+#include "ui/form01_layout.h"
+#include "ui/win32/form01_window.h"
+#include "ui/win32/waveform_window.h"
+#include "ui/win32/wide_text.h"
+#include "ui/window_icon.h"
+
+namespace {
+
+using memmerge::ui::ControlId;
+using memmerge::ui::ControlName;
+using memmerge::ui::win32::ControlWindowId;
+using memmerge::ui::win32::Utf8;
+using memmerge::ui::win32::Wide;
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+int failures = 0;
+
+void Check(bool held, const std::string& what) {
+  std::printf("%s %s\n", held ? "ok  " : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!held) ++failures;
+}
+
+// Polls until found gives something, or until patience runs out.
+template <class T>
+T WaitFor(const std::function<T()>& found, std::chrono::milliseconds patience = kPatience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (T value = found()) return value;
+    if (std::chrono::steady_clock::now() > until) return T{};
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::wstring TextOf(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::wstring ClassOf(HWND hwnd) {
+  wchar_t name[256] = {};
+  ::GetClassNameW(hwnd, name, 256);
+  return name;
+}
+
+// The top-level window of the process with that class, visible.
+HWND TopWindowOf(DWORD process, const wchar_t* window_class) {
+  struct Search {
+    DWORD process;
+    const wchar_t* window_class;
+    HWND found;
+  } search{process, window_class, nullptr};
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        if (owner != s.process || !::IsWindowVisible(hwnd) || ClassOf(hwnd) != s.window_class) return TRUE;
+        s.found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  ::EnumChildWindows(
+      parent,
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+HWND ChildWithText(HWND parent, const std::wstring& text) {
+  for (HWND child : Children(parent)) {
+    if (TextOf(child) == text) return child;
+  }
+  return nullptr;
+}
+
+HWND Control(HWND window, ControlName name, std::optional<int> index = {}) {
+  return ::GetDlgItem(window, ControlWindowId(ControlId{name, index}));
+}
+
+bool WriteBitmap(HWND window, const std::wstring& out);
+void ChooseFirstFile(HWND window, HWND list);
+
+// The About message over the window: its title and text, the window visible behind it.
+// Captured into about_out when one is given.
+HWND DismissAbout(DWORD process, const std::wstring& about_out = {}) {
+  HWND about = WaitFor<HWND>([&] { return TopWindowOf(process, L"#32770"); });
+  Check(about != nullptr, "the About message opens");
+  if (!about) return nullptr;
+  HWND window = TopWindowOf(process, memmerge::ui::win32::Form01Window::kClassName);
+  Check(window != nullptr, "the window is visible behind the About message");
+  Check(TextOf(about) == Wide(memmerge::ui::kAboutTitle), "the About message's title");
+  // The message box's text lines are broken with CR LF where the model has a lone CR.
+  std::wstring expected;
+  for (const wchar_t c : Wide(memmerge::ui::AboutText())) {
+    expected += c;
+    if (c == L'\r') expected += L'\n';
+  }
+  Check(ChildWithText(about, expected) != nullptr, "the About message's text");
+  Check(::GetWindow(about, GW_OWNER) == window, "the About message belongs to the window");
+  if (!about_out.empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Check(WriteBitmap(about, about_out), "the About message captured into " + Utf8(about_out));
+  }
+  ::PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  Check(WaitFor<bool>([&] { return !::IsWindow(about); }), "OK closes the About message");
+  return window;
+}
+
+// Every control where the table puts it, in pixels at the window's dpi: a frame's
+// controls at the frame's place plus their own. A label whose width follows its text
+// keeps its top and the edge it keeps; a drive list is taller by the lines it drops.
+void CheckPlaces(HWND window) {
+  const double dpi = ::GetDpiForWindow(window);
+  std::printf("     the window stands at %g dpi\n", dpi);
+  std::size_t placed = 0;
+  for (const auto& row : memmerge::ui::Form01Layout()) {
+    HWND child = Control(window, row.id.name, row.id.index);
+    if (!child) continue;
+    memmerge::ui::PixelRect expected = memmerge::ui::PixelRectOf(row, dpi);
+    if (row.container) {
+      const auto outer = memmerge::ui::PixelRectOf(*memmerge::ui::FindLayout(*row.container), dpi);
+      expected.left += outer.left;
+      expected.top += outer.top;
+    }
+    RECT rect{};
+    ::GetWindowRect(child, &rect);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+    const bool sized = row.auto_size == memmerge::ui::AutoSize::None;
+    const bool same =
+        rect.top == expected.top &&
+        (row.auto_size == memmerge::ui::AutoSize::KeepRightEdge ? rect.right == expected.left + expected.width
+                                                                : rect.left == expected.left) &&
+        (!sized || rect.right - rect.left == expected.width) &&
+        (!sized || row.kind() == memmerge::ui::ControlKind::DriveList || rect.bottom - rect.top == expected.height);
+    if (same) {
+      ++placed;
+    } else {
+      std::printf("     %s at %ld,%ld %ldx%ld, the table says %d,%d %dx%d\n", row.display_name().c_str(), rect.left,
+                  rect.top, rect.right - rect.left, rect.bottom - rect.top, expected.left, expected.top, expected.width,
+                  expected.height);
+    }
+  }
+  Check(placed == memmerge::ui::Form01Layout().size(), "every control where the table puts it");
+  RECT client{};
+  ::GetClientRect(window, &client);
+  const auto& layout = memmerge::ui::Form01WindowLayout();
+  const int width = memmerge::ui::TwipsToPixels(layout.client_width, dpi);
+  const int height = memmerge::ui::TwipsToPixels(layout.client_height, dpi);
+  if (client.right != width || client.bottom != height) {
+    std::printf("     the client area is %ldx%ld, the table says %dx%d\n", client.right, client.bottom, width, height);
+  }
+  Check(client.right == width && client.bottom == height, "the client area as large as the table says");
+}
+
+// Whether a lies above b among their siblings.
+bool Above(HWND a, HWND b) {
+  for (HWND w = ::GetWindow(b, GW_HWNDPREV); w; w = ::GetWindow(w, GW_HWNDPREV)) {
+    if (w == a) return true;
+  }
+  return false;
+}
+
+// The controls the Tab key stops at, in the order it walks them: the table's order; and
+// the progress of a catalogue build over the range and count it covers.
+void CheckStacking(HWND window) {
+  std::vector<int> stops;
+  for (HWND w = ::GetWindow(window, GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (::GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP) stops.push_back(::GetDlgCtrlID(w));
+  }
+  const bool in_order = !stops.empty() && std::is_sorted(stops.begin(), stops.end());
+  if (!in_order) {
+    std::printf("     the Tab key stops at");
+    for (const int id : stops) std::printf(" %d", id);
+    std::printf("\n");
+  }
+  Check(in_order, "the Tab key walks the table's order");
+  bool covered = true;
+  for (int s = 0; s < 2; ++s) {
+    for (int k = 0; k < 3; ++k) {
+      covered =
+          covered && Above(Control(window, ControlName::Label41, s), Control(window, ControlName::Label36, 3 * s + k));
+    }
+    covered = covered && Above(Control(window, ControlName::Label36, 3 * s), Control(window, ControlName::Frame13, s));
+  }
+  Check(covered, "a catalogue's progress lies over its range and count, every control over its frame");
+}
+
+// The program's icon, as Explorer shows it, is the window's: its first icon resource
+// holds WindowIcon() pixel for pixel, 32 bits each, from the bottom row up.
+void CheckProgramIcon(const std::wstring& program) {
+  HMODULE module =
+      ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HRSRC group = module ? ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(14)) : nullptr;
+  HRSRC found = module ? ::FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(3)) : nullptr;
+  const auto* bits = found ? static_cast<const std::uint8_t*>(::LockResource(::LoadResource(module, found))) : nullptr;
+  constexpr int kSize = memmerge::ui::IconImage::kSize;
+  bool same = group && bits && ::SizeofResource(module, found) >= 40 + kSize * kSize * 4;
+  for (int y = 0; same && y < kSize; ++y) {
+    for (int x = 0; same && x < kSize; ++x) {
+      const std::uint8_t* pixel = bits + 40 + ((kSize - 1 - y) * kSize + x) * 4;
+      const memmerge::ui::Rgb rgb = memmerge::ui::WindowIcon().ColourAt(x, y);
+      same = pixel[0] == rgb.blue && pixel[1] == rgb.green && pixel[2] == rgb.red && pixel[3] == 0xFF;
+    }
+  }
+  Check(same, "the program's icon is the window's");
+  if (module) ::FreeLibrary(module);
+}
+
+void SmokeTest(const PROCESS_INFORMATION& started) {
+  HWND window = DismissAbout(started.dwProcessId);
+  if (!window) return;
+  Check(TextOf(window) == Wide(memmerge::ui::Form01WindowLayout().caption), "the window's title");
+  const std::vector<HWND> children = Children(window);
+  std::size_t controls = 0;
+  for (const auto& row : memmerge::ui::Form01Layout()) {
+    HWND child = Control(window, row.id.name, row.id.index);
+    if (child && (row.caption.empty() || row.kind() == memmerge::ui::ControlKind::TextBox ||
+                  TextOf(child) == Wide(row.caption))) {
+      ++controls;
+    } else {
+      std::printf("     missing or other caption: %s\n", row.display_name().c_str());
+    }
+  }
+  Check(controls == memmerge::ui::Form01Layout().size(), "every control of the table, with its caption");
+  CheckPlaces(window);
+  CheckStacking(window);
+  HWND drives = Control(window, ControlName::Drive1, 0);
+  Check(drives && ClassOf(drives) == L"ComboBox" && ::SendMessageW(drives, CB_GETCOUNT, 0, 0) > 0 &&
+            ::SendMessageW(drives, CB_GETCURSEL, 0, 0) >= 0,
+        "the drive list offers the drives, one chosen");
+  HWND directories = Control(window, ControlName::Dir1, 1);
+  Check(directories && ClassOf(directories) == L"ListBox" && ::SendMessageW(directories, LB_GETCOUNT, 0, 0) > 0,
+        "the directory list shows the way to the current directory");
+  // A file chosen in the master's list shows in the side; a double click opens its
+  // preview, which closes again.
+  HWND files = Control(window, ControlName::File1, 0);
+  ChooseFirstFile(window, files);
+  Check(TextOf(Control(window, ControlName::InFileName, 0)) == L"WAVE0001.MEM" &&
+            TextOf(Control(window, ControlName::Label28, 0)) != L"----",
+        "a file chosen in the list shows in the side's panel");
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(files), LBN_DBLCLK), reinterpret_cast<LPARAM>(files));
+  HWND preview =
+      WaitFor<HWND>([&] { return TopWindowOf(started.dwProcessId, memmerge::ui::win32::kWaveformWindowClass); });
+  Check(preview && TextOf(preview) == L"波形表示 - WAVE0001.MEM", "a double click opens the file's preview");
+  if (preview) {
+    ::PostMessageW(preview, WM_CLOSE, 0, 0);
+    Check(WaitFor<bool>([&] { return !::IsWindow(preview); }), "the preview closes");
+  }
+  HWND exit = ChildWithText(window, L"終　　了");
+  Check(exit != nullptr, "the end button");
+  if (!exit) return;
+  ::PostMessageW(exit, BM_CLICK, 0, 0);
+  Check(::WaitForSingleObject(started.hProcess, 20000) == WAIT_OBJECT_0, "the program ends on the end button");
+  DWORD status = 1;
+  ::GetExitCodeProcess(started.hProcess, &status);
+  Check(status == 0, "with exit status 0");
+}
+
+// Double-clicks the line of a directory list that reads name.
+bool OpenDirectory(HWND window, HWND list, const std::wstring& name) {
+  const LRESULT line =
+      ::SendMessageW(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(name.c_str()));
+  if (line < 0) return false;
+  ::SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(list), LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+  return true;
+}
+
+// Clicks the first line of a file list.
+void ChooseFirstFile(HWND window, HWND list) {
+  ::SendMessageW(list, LB_SETCURSEL, 0, 0);
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(list), LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+bool WriteBitmap(HWND window, const std::wstring& out) {
+  RECT rect{};
+  ::GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as a BMP file stores it
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  ::GdiFlush();
+  const DWORD stride = static_cast<DWORD>((width * 3 + 3) & ~3);
+  const DWORD image_size = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+  file.bfSize = file.bfOffBits + image_size;
+  info.bmiHeader.biSizeImage = image_size;
+  bool written = false;
+  HANDLE handle = ::CreateFileW(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    DWORD done = 0;
+    written = ::WriteFile(handle, &file, sizeof(file), &done, nullptr) &&
+              ::WriteFile(handle, &info.bmiHeader, sizeof(info.bmiHeader), &done, nullptr) &&
+              ::WriteFile(handle, bits, image_size, &done, nullptr);
+    ::CloseHandle(handle);
+  }
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  return written;
+}
+
+void Screenshot(const PROCESS_INFORMATION& started, const std::wstring& out, const std::wstring& demo) {
+  HWND window = DismissAbout(started.dwProcessId, out + L".about.bmp");
+  if (!window) return;
+  const std::wstring demo_name = std::filesystem::path(demo).filename().wstring();
+  HWND slave_directories = Control(window, ControlName::Dir1, 1);
+  // Up to the demo's folder, then down into its slave folder.
+  Check(OpenDirectory(window, slave_directories, demo_name), "the slave side goes up to " + Utf8(demo_name));
+  Check(WaitFor<bool>([&] { return OpenDirectory(window, slave_directories, L"slave"); }),
+        "the slave side opens slave");
+  WaitFor<bool>([&] { return ::SendMessageW(Control(window, ControlName::File1, 1), LB_GETCOUNT, 0, 0) > 0; });
+  // Both catalogues, as the refresh button builds them: the master side has shown its
+  // start directory without one.
+  ::SendMessageW(Control(window, ControlName::Command1), BM_CLICK, 0, 0);
+  for (int s = 0; s < 2; ++s) ChooseFirstFile(window, Control(window, ControlName::File1, s));
+  const std::wstring prefix = demo + L"\\out\\Σ";
+  ::SendMessageW(Control(window, ControlName::Text1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(prefix.c_str()));
+  ::SendMessageW(Control(window, ControlName::Command4), BM_CLICK, 0, 0);
+  Check(WaitFor<bool>([&] { return ::GetWindowTextLengthW(Control(window, ControlName::StatusLine)) > 0; }),
+        "the merge run sums up in the status line");
+  // Let every control finish painting.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Check(WriteBitmap(window, out), "the window captured into " + Utf8(out));
+  // The preview of the last merged file, a double click on the status line away.
+  HWND status = Control(window, ControlName::StatusLine);
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(status), STN_DBLCLK), reinterpret_cast<LPARAM>(status));
+  HWND preview =
+      WaitFor<HWND>([&] { return TopWindowOf(started.dwProcessId, memmerge::ui::win32::kWaveformWindowClass); });
+  Check(preview != nullptr, "the status line opens the merged file's preview");
+  if (preview) {
+    ::SetWindowPos(preview, HWND_TOP, 0, 0, 900, 600, SWP_SHOWWINDOW);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Check(WriteBitmap(preview, out + L".preview.bmp"), "the preview captured");
+    ::PostMessageW(preview, WM_CLOSE, 0, 0);
+  }
+  ::PostMessageW(ChildWithText(window, L"終　　了"), BM_CLICK, 0, 0);
+  ::WaitForSingleObject(started.hProcess, 20000);
+}
+
+// A path as Windows programs take it: a path of the build machine is on wine's drive Z.
+std::wstring WindowsPath(std::wstring path) {
+  if (path.empty() || path.front() != L'/') return path;
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return L"Z:" + path;
+}
+
+// Runs a program to its end; its exit status.
+DWORD Run(std::wstring command) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    return ::GetLastError();
+  }
+  ::WaitForSingleObject(started.hProcess, INFINITE);
+  DWORD status = 1;
+  ::GetExitCodeProcess(started.hProcess, &status);
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  return status;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Sees the window's places and dpi as the window itself does, unscaled.
+  ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  const bool shot = argc == 5 && std::wstring(argv[2]) == L"--shot";
+  if (argc != 3 && !shot) {
+    std::fprintf(stderr, "usage: gui_driver GUI.exe MEMMERGE.exe | GUI.exe --shot OUT.bmp DEMO_DIR\n");
+    return 2;
+  }
+  std::wstring command = L"\"" + WindowsPath(argv[1]) + L"\"";
+  std::wstring demo = shot ? WindowsPath(argv[4]) : std::wstring();
+  std::filesystem::path own_demo;
+  if (!shot) {
+    own_demo =
+        std::filesystem::temp_directory_path() / (L"memmerge-window-" + std::to_wstring(::GetCurrentProcessId()));
+    demo = own_demo.wstring();
+    const DWORD status = Run(L"\"" + WindowsPath(argv[2]) + L"\" demo \"" + demo + L"\"");
+    if (status != 0) {
+      std::fprintf(stderr, "gui_driver: memmerge demo failed (%lu)\n", status);
+      return 1;
+    }
+  }
+  const std::wstring start_in = demo + L"\\master";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION started{};
+  if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, start_in.c_str(), &startup,
+                        &started)) {
+    std::fprintf(stderr, "gui_driver: cannot start %s (error %lu)\n", Utf8(argv[1]).c_str(), ::GetLastError());
+    return 1;
+  }
+  if (shot) {
+    Screenshot(started, WindowsPath(argv[3]), demo);
+  } else {
+    CheckProgramIcon(WindowsPath(argv[1]));
+    SmokeTest(started);
+  }
+  if (::WaitForSingleObject(started.hProcess, 0) == WAIT_TIMEOUT) {
+    Check(false, "the program is still running: ended by force");
+    ::TerminateProcess(started.hProcess, 3);
+  }
+  ::CloseHandle(started.hThread);
+  ::CloseHandle(started.hProcess);
+  if (!own_demo.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(own_demo, ignored);
+  }
+  std::printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
+  return failures == 0 ? 0 : 1;
+}
