@@ -239,6 +239,123 @@ TEST(DataMerge, ValueLimitsFailThePair) {
   }
 }
 
+// A recording given word by word (sample-major) on a time base of its own, so that words
+// no value encodes can stand anywhere in it.
+RecordingSpec RawOnTimeBase(const std::string& model, int channels, const std::vector<StoredWord>& words,
+                            const std::string& samples_per_div, const std::string& record_length_div,
+                            const std::string& pretrigger_percent = "0") {
+  RecordingSpec spec = RawRecording(model, channels, words);
+  spec.samples_per_div = samples_per_div;
+  spec.record_length_div = record_length_div;
+  spec.pretrigger_percent = pretrigger_percent;
+  return spec;
+}
+
+// When a pair breaks several value limits, the message names the fault the merge of the
+// whole record meets first: its checks run one after the other over the whole record
+// (aligned: the master's inverted channels sample by sample, then the slave's channels
+// one by one; resampling: every slave word, then the master's inverted channels, then the
+// interpolation sample by sample), so an earlier check's fault wins wherever it lies.
+TEST(DataMerge, SeveralFaultsReportTheOneTheWholeRecordMeetsFirst) {
+  const StoredWord bad{0x80, 0x00};  // no MR8880 word
+  const auto w41 = [](int v) { return Word(41, v); };
+  const auto w80 = [](int v) { return Word(80, v); };
+  struct Case {
+    const char* name;
+    RecordingSpec master, slave;
+    std::vector<int> inverted;
+    bool slave_named;  // whose file the message names
+    const char* message_end;
+  };
+  const Case cases[] = {
+      {"aligned: the master's last sample before the slave's first",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(-32768)}, "100", "1"),
+       RawOnTimeBase("MR8880", 1, {bad, w80(1), w80(2), w80(3), w80(4), w80(5), w80(6), w80(7)}, "100", "1"),
+       {0},
+       false,
+       "channel 1 sample 7: value -32768 cannot be inverted"},
+      {"aligned: the slave's first channel before its second, wherever they fail",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7)}, "100", "1"),
+       RawOnTimeBase("MR8880", 2,
+                     {w80(0), bad, w80(1), w80(1), w80(2), w80(2), w80(3), w80(3), w80(4), w80(4), w80(5), w80(5), bad,
+                      w80(6), w80(7), w80(7)},
+                     "100", "1"),
+       {},
+       true,
+       "channel 1 sample 6: word 0x8000 is not an MR8880 sample word"},
+      {"aligned, inverted slave of the master's format: channel before sample",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5)}, "100", "1"),
+       RawOnTimeBase(
+           "8835", 2,
+           {w41(0), w41(-32768), w41(1), w41(1), w41(2), w41(2), w41(3), w41(3), w41(4), w41(4), w41(-32768), w41(5)},
+           "100", "1"),
+       {16, 17},
+       true,
+       "channel 1 sample 5: value -32768 cannot be inverted"},
+      {"resampling: a slave word at the end before the master's first sample",
+       RawOnTimeBase("8835", 1, {w41(-32768), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7), w41(8)}, "200",
+                     "0.04"),
+       RawOnTimeBase("MR8880", 1, {w80(0), w80(1), w80(2), w80(3), bad}, "100", "0.04"),
+       {0},
+       true,
+       "channel 1 sample 4: word 0x8000 is not an MR8880 sample word"},
+      {"resampling: the master's last sample before the interpolation's first",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7), w41(-32768)}, "200",
+                     "0.04"),
+       RawOnTimeBase("8835", 1, {w41(32767), w41(-32768), w41(0), w41(0), w41(0)}, "100", "0.04"),
+       {0},
+       false,
+       "channel 1 sample 8: value -32768 cannot be inverted"},
+      {"resampling: the interpolation sample by sample, channels within a sample",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7), w41(8)}, "200",
+                     "0.04"),
+       RawOnTimeBase("8835", 2,
+                     {w41(0), w41(32767), w41(0), w41(-32768), w41(0), w41(0), w41(32767), w41(0), w41(-32768), w41(0)},
+                     "100", "0.04"),
+       {},
+       true,
+       "channel 2 at master sample 0: difference -32768 - 32767 of neighbouring slave values does not fit 16 bits"},
+      {"resampling: a slave word that no master sample reaches",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4)}, "100", "0.05"),
+       RawOnTimeBase("MR8880", 1,
+                     {w80(0),  w80(1),  w80(2),  w80(3),  w80(4),  w80(5),  w80(6),  w80(7),  w80(8),  w80(9),
+                      w80(10), w80(11), w80(12), w80(13), w80(14), w80(15), w80(16), w80(17), w80(18), bad},
+                     "100", "0.2", "10"),
+       {},
+       true,
+       "channel 1 sample 19: word 0x8000 is not an MR8880 sample word"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PairFixture pair(c.master, c.slave);
+    const auto merged = pair.Merge(c.inverted);
+    ASSERT_FALSE(merged);
+    EXPECT_EQ(merged.error().kind, ErrorKind::ValueLimit);
+    const auto named = pair.dir() / (c.slave_named ? "slave.mem" : "master.mem");
+    EXPECT_EQ(EnglishText(merged.error()), named.string() + ": " + c.message_end);
+    EXPECT_FALSE(std::filesystem::exists(pair.output_path()));
+  }
+}
+
+TEST(DataMerge, AValueFaultIsReportedBeforeAnOutputThatCannotBeCreated) {
+  PairFixture pair(Recording("8835", {{0, -32768}}), Recording("8835", {{0, 0}}));
+  ChannelSet inverted;
+  inverted.set(0);
+  const auto missing = pair.dir() / "missing" / "out.mem";
+  const PairRequest request{pair.dir() / "master.mem",
+                            pair.dir() / "slave.mem",
+                            missing,
+                            pair.master_header(),
+                            pair.slave_header(),
+                            inverted,
+                            {}};
+  const auto merged = MergePair(request);
+  ASSERT_FALSE(merged);
+  EXPECT_EQ(EnglishText(merged.error()),
+            (pair.dir() / "master.mem").string() + ": channel 1 sample 1: value -32768 cannot be inverted");
+  EXPECT_FALSE(std::filesystem::exists(pair.dir() / "missing"));
+}
+
 // The real merge against a plain, loop-by-loop one over many random pairs.
 TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
   std::mt19937 random(2012);
