@@ -6,9 +6,12 @@
 #include <emmintrin.h>
 #endif
 #include <cstring>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "memfile/data_section.h"
 #include "memfile/number_text.h"
 #include "memfile/rounding.h"
 #include "memfile/shown_values.h"
@@ -118,45 +121,116 @@ std::vector<char> InvertFlags(const ChannelSet& inverted, std::int64_t channels)
 
 bool Any(const std::vector<char>& flags) { return std::find(flags.begin(), flags.end(), 1) != flags.end(); }
 
-// Columns 0..C_M-1: the master's words as stored, or negated where inverted. The master's
-// data section is read straight into the end of the merged table and spread into its
-// columns from the front: merged row k ends no later than master row k + 1 begins, so no
-// master row is overwritten before it is moved.
-Status PlaceMasterColumns(const DataMergeInput& in, WordTable& merged) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t nm = merged.samples();
-  const std::int64_t width = merged.channels();
-  const std::span<std::uint8_t> bytes = merged.bytes();
-  const std::size_t master_bytes = DataSectionBytes(cm, nm);
-  const std::span<std::uint8_t> tail = bytes.subspan(bytes.size() - master_bytes);
-  if (auto read = ReadDataSectionInto(in.master, in.master_header.HeaderBlockCount, cm, nm, tail); !read) {
-    return read.error();
+// The checks of the data merge. The merge of a whole record in memory ran them one
+// after the other, each over the whole record: aligned, the master's inverted channels
+// and then the slave's channels; resampling, every slave value, then the master's
+// inverted channels, then the interpolation.
+enum class Check { SlaveValues, MasterInversion, AlignedSlave, Interpolation };
+
+// Of the faults the chunks have found so far, the one that merge met first. A chunk
+// runs every check on its own rows, so a later chunk may still find a fault that an
+// earlier check would have met.
+class FirstFault {
+ public:
+  explicit FirstFault(Check first_check) : first_check_(first_check) {}
+
+  void Offer(const Fault& fault, Check check) {
+    if (!fault || (found() && !(Key(fault, check) < Key(fault_, check_)))) return;
+    fault_ = fault;
+    check_ = check;
   }
-  for (std::int64_t k = 0; k < nm; ++k) {
-    // Word by word from the front: a row may overlap its own source, never one unread.
-    StoredWord* to = merged.words() + k * width;
-    const StoredWord* from = reinterpret_cast<const StoredWord*>(tail.data()) + k * cm;
-    for (std::int64_t c = 0; c < cm; ++c) to[c] = from[c];
+  bool found() const { return static_cast<bool>(fault_); }
+  // The first check of a case meets the record in the order it is streamed, sample by
+  // sample, so nothing found later can come before its first fault.
+  bool settled() const { return found() && check_ == first_check_; }
+
+  Error ToError(const DataMergeInput& in) const {
+    return FaultError(fault_, check_ == Check::MasterInversion ? in.master : in.slave, in.master_header.Format,
+                      in.sample_scale_factor);
   }
 
-  const std::vector<char> inverted = InvertFlags(in.master_inverted, cm);
-  if (!Any(inverted)) return {};
-  const Fault fault = WithWordFormat(in.master_header.Format, [&]<WordFormat Layout>() {
-    for (std::int64_t k = 0; k < nm; ++k) {
-      StoredWord* target = &merged.at(k, 0);
-      for (std::int64_t c = 0; c < cm; ++c) {
-        if (!inverted[c]) continue;
-        int value = 0;
-        if (!Decode<Layout>(target[c], value)) return Fault{Fault::Undecodable, c, k, 0, 0, target[c]};
-        if (value == -32768) return Fault{Fault::CannotNegate, c, k};
-        if (!Encode<Layout>(-value, target[c])) return Fault{Fault::Unencodable, c, k, -value};
-      }
+ private:
+  static std::tuple<int, std::int64_t, std::int64_t> Key(const Fault& fault, Check check) {
+    switch (check) {
+      case Check::SlaveValues:
+        return {0, fault.sample, fault.channel};
+      case Check::MasterInversion:
+        return {1, fault.sample, fault.channel};
+      case Check::AlignedSlave:  // one channel after the other
+        return {2, fault.channel, fault.sample};
+      case Check::Interpolation:
+        break;
     }
-    return Fault{};
-  });
-  if (fault) return FaultError(fault, in.master, in.master_header.Format, in.sample_scale_factor);
-  return {};
+    return {2, fault.sample, fault.channel};
+  }
+
+  Check first_check_;
+  Fault fault_;
+  Check check_ = Check::SlaveValues;
+};
+
+StoredWord* WordsOf(std::span<std::uint8_t> bytes) { return reinterpret_cast<StoredWord*>(bytes.data()); }
+
+// Rows first .. first + count - 1 of a source's data section.
+Status ReadRows(const ReadOnlyFile& file, const RecordingHeader& header, std::int64_t first, std::int64_t count,
+                void* dest) {
+  const std::int64_t channels = header.AnalogChannelCount();
+  const std::uint64_t offset = DataSectionOffset(header.HeaderBlockCount) + DataSectionBytes(channels, first);
+  return file.ReadExact(offset, {static_cast<std::uint8_t*>(dest), DataSectionBytes(channels, count)});
 }
+
+// count rows of columns words each, from rows of from_width words into rows of
+// to_width words.
+void CopyColumns(const StoredWord* from, std::int64_t from_width, StoredWord* to, std::int64_t to_width,
+                 std::int64_t columns, std::int64_t count) {
+  const std::size_t bytes = static_cast<std::size_t>(columns) * sizeof(StoredWord);
+  for (std::int64_t r = 0; r < count; ++r) std::memcpy(to + r * to_width, from + r * from_width, bytes);
+}
+
+// Columns 0..C_M-1 of each chunk: the master's rows, read in turn, as stored or negated
+// where inverted.
+class MasterColumns {
+ public:
+  MasterColumns(const DataMergeInput& in, std::int64_t chunk_rows)
+      : in_(in),
+        cm_(in.master_header.AnalogChannelCount()),
+        inverted_(InvertFlags(in.master_inverted, cm_)),
+        any_inverted_(Any(inverted_)),
+        rows_(static_cast<std::size_t>(cm_ * chunk_rows)) {}
+
+  // Rows k0 .. k0 + count - 1 into the merged rows of width words; a value that cannot
+  // be inverted goes to first.
+  Status Place(std::int64_t k0, std::int64_t count, StoredWord* merged, std::int64_t width, FirstFault& first) {
+    if (auto read = ReadRows(in_.master, in_.master_header, k0, count, rows_.data()); !read) return read;
+    CopyColumns(rows_.data(), cm_, merged, width, cm_, count);
+    if (any_inverted_) first.Offer(Invert(k0, count, merged, width), Check::MasterInversion);
+    return {};
+  }
+
+ private:
+  Fault Invert(std::int64_t k0, std::int64_t count, StoredWord* merged, std::int64_t width) const {
+    return WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
+      for (std::int64_t r = 0; r < count; ++r) {
+        StoredWord* target = merged + r * width;
+        const std::int64_t k = k0 + r;
+        for (std::int64_t c = 0; c < cm_; ++c) {
+          if (!inverted_[c]) continue;
+          int value = 0;
+          if (!Decode<Layout>(target[c], value)) return Fault{Fault::Undecodable, c, k, 0, 0, target[c]};
+          if (value == -32768) return Fault{Fault::CannotNegate, c, k};
+          if (!Encode<Layout>(-value, target[c])) return Fault{Fault::Unencodable, c, k, -value};
+        }
+      }
+      return Fault{};
+    });
+  }
+
+  const DataMergeInput& in_;
+  std::int64_t cm_;
+  std::vector<char> inverted_;
+  bool any_inverted_;
+  std::vector<StoredWord> rows_;
+};
 
 // A slave word as a value in the master's scale: decoded, negated when inverted (before
 // the scaling), times the scale factor and rounded. Same-layout words never get here
@@ -179,75 +253,187 @@ inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, s
   return Fault{};
 }
 
-// Aligned case: slave sample k is master sample k; the rest of the slave columns stay
-// 0x0000 in either layout.
-Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave, WordTable& merged) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t cs = slave.channels();
-  const std::int64_t n = std::min(merged.samples(), slave.samples());
-  const std::vector<char> inverted = InvertFlags(in.slave_inverted, cs);
-  const bool same_layout = in.master_header.Format == in.slave_header.Format;
-  const double factor = in.sample_scale_factor;
+// Aligned case: slave sample k is master sample k; beyond the slave's samples its
+// columns hold 0x0000 in either layout.
+class AlignedMerge {
+ public:
+  AlignedMerge(const DataMergeInput& in, ChunkRows rows)
+      : in_(in),
+        cm_(in.master_header.AnalogChannelCount()),
+        cs_(in.slave_header.AnalogChannelCount()),
+        width_(cm_ + cs_),
+        nm_(in.master_header.TotalSampleCount),
+        ns_(in.slave_header.TotalSampleCount),
+        chunk_rows_(rows.merged),
+        master_(in, rows.merged),
+        inverted_(InvertFlags(in.slave_inverted, cs_)),
+        same_layout_(in.master_header.Format == in.slave_header.Format),
+        slave_rows_(static_cast<std::size_t>(cs_ * rows.merged)) {}
 
-  for (std::int64_t k = 0; k < n; ++k) {
-    std::copy_n(&slave.at(k, 0), cs, &merged.at(k, cm));
+  Status Run(MergedDataSink& sink) {
+    FirstFault first(Check::MasterInversion);
+    for (std::int64_t k0 = 0; k0 < nm_; k0 += chunk_rows_) {
+      const std::int64_t count = std::min(chunk_rows_, nm_ - k0);
+      StoredWord* merged = WordsOf(sink.ChunkMemory());
+      if (auto placed = master_.Place(k0, count, merged, width_, first); !placed) return placed;
+      if (first.settled()) break;
+      if (auto placed = PlaceSlave(k0, count, merged, first); !placed) return placed;
+      if (!first.found()) sink.Deliver(DataSectionBytes(width_, count));
+    }
+    if (first.found()) return first.ToError(in_);
+    return {};
   }
-  for (std::int64_t k = n; k < merged.samples(); ++k) {
-    std::memset(&merged.at(k, cm), 0, static_cast<std::size_t>(cs) * sizeof(StoredWord));
-  }
-  if (same_layout && !Any(inverted)) return {};
 
-  const Fault fault = WithWordFormat(in.slave_header.Format, [&]<WordFormat SlaveLayout>() {
-    return WithWordFormat(in.master_header.Format, [&]<WordFormat MasterLayout>() {
-      return WithScale(in.sample_scale_factor, [&]<Scale S>() {
-        for (std::int64_t c = 0; c < cs; ++c) {
-          if (same_layout && !inverted[c]) continue;  // already copied as stored
-          for (std::int64_t k = 0; k < n; ++k) {
-            StoredWord& word = merged.at(k, cm + c);
-            if (const Fault f = ConvertSlaveWord<SlaveLayout, MasterLayout, S>(word, inverted[c], factor, c, k, word)) {
-              return f;
+ private:
+  Status PlaceSlave(std::int64_t k0, std::int64_t count, StoredWord* merged, FirstFault& first) {
+    const std::int64_t present = std::clamp<std::int64_t>(ns_ - k0, 0, count);
+    if (present > 0) {
+      if (auto read = ReadRows(in_.slave, in_.slave_header, k0, present, slave_rows_.data()); !read) return read;
+    }
+    CopyColumns(slave_rows_.data(), cs_, merged + cm_, width_, cs_, present);
+    for (std::int64_t r = present; r < count; ++r) {
+      std::memset(merged + r * width_ + cm_, 0, static_cast<std::size_t>(cs_) * sizeof(StoredWord));
+    }
+    if (same_layout_ && !Any(inverted_)) return {};
+    first.Offer(Convert(k0, present, merged), Check::AlignedSlave);
+    return {};
+  }
+
+  // The slave's words of rows k0 .. k0 + count - 1 in place, channel after channel.
+  Fault Convert(std::int64_t k0, std::int64_t count, StoredWord* merged) const {
+    const double factor = in_.sample_scale_factor;
+    return WithWordFormat(in_.slave_header.Format, [&]<WordFormat SlaveLayout>() {
+      return WithWordFormat(in_.master_header.Format, [&]<WordFormat MasterLayout>() {
+        return WithScale(in_.sample_scale_factor, [&]<Scale S>() {
+          for (std::int64_t c = 0; c < cs_; ++c) {
+            if (same_layout_ && !inverted_[c]) continue;  // already copied as stored
+            for (std::int64_t r = 0; r < count; ++r) {
+              StoredWord& word = merged[r * width_ + cm_ + c];
+              if (const Fault f =
+                      ConvertSlaveWord<SlaveLayout, MasterLayout, S>(word, inverted_[c], factor, c, k0 + r, word)) {
+                return f;
+              }
             }
           }
+          return Fault{};
+        });
+      });
+    });
+  }
+
+  const DataMergeInput& in_;
+  std::int64_t cm_, cs_, width_;
+  std::int64_t nm_, ns_;
+  std::int64_t chunk_rows_;
+  MasterColumns master_;
+  std::vector<char> inverted_;
+  bool same_layout_;
+  std::vector<StoredWord> slave_rows_;
+};
+
+// The slave's values, decoded and scaled, around the positions the interpolation needs.
+// The slave is read in order from its first sample and every word is checked once as it
+// arrives, so the first word that fails is the first in the file, as in a merge that
+// decoded the whole slave before anything else; only a few rows are kept. Positions
+// that run backwards (a negative rate) read rows again.
+class SlaveWindow {
+ public:
+  SlaveWindow(const DataMergeInput& in, std::int64_t capacity, FirstFault& first)
+      : in_(in),
+        cs_(in.slave_header.AnalogChannelCount()),
+        ns_(in.slave_header.TotalSampleCount),
+        capacity_(capacity),
+        values_(static_cast<std::size_t>(cs_ * capacity)),
+        first_fault_(first) {}
+
+  // Rows lo..hi (hi <= lo + 1 < N_S + 1, hi below N_S) in memory. False when the slave
+  // could not be read (read_error) or a word of it failed (given to the first fault).
+  bool Need(std::int64_t lo, std::int64_t hi) { return (lo >= first_ && hi < end_) || Fetch(lo, hi); }
+  // Row j, after Need asked for it.
+  const std::int16_t* Row(std::int64_t j) const { return values_.data() + (j - first_) * cs_; }
+
+  // Checks the rows no position reached: the whole-record merge decoded them too.
+  bool Drain() {
+    while (checked_ < ns_) {
+      const std::int64_t count = std::min(capacity_, ns_ - checked_);
+      if (!Load(checked_, count, values_.data())) return false;
+      first_ = checked_;
+      end_ = checked_ = checked_ + count;
+    }
+    return true;
+  }
+
+  const std::optional<Error>& read_error() const { return read_error_; }
+
+ private:
+  bool Fetch(std::int64_t lo, std::int64_t hi) {
+    if (hi < checked_) {
+      // Rows checked before: read again a window that ends at hi when going backwards
+      // (the next positions lie below), or starts at lo.
+      const std::int64_t start = lo < first_ ? std::max<std::int64_t>(0, hi + 1 - capacity_) : lo;
+      const std::int64_t count = std::min(capacity_, checked_ - start);
+      if (!Load(start, count, values_.data())) return false;
+      first_ = start;
+      end_ = start + count;
+      return true;
+    }
+    // Onwards: every row up to hi is read and checked in order, the rows from lo on kept.
+    if (end_ != checked_ || lo < first_) first_ = end_ = std::min(lo, checked_);
+    while (end_ <= hi) {
+      if (first_ < lo) {
+        const std::int64_t kept_from = std::min(lo, end_);
+        std::memmove(values_.data(), Row(kept_from), static_cast<std::size_t>((end_ - kept_from) * cs_) * 2);
+        first_ = kept_from;
+      }
+      const std::int64_t count = std::min(capacity_ - (end_ - first_), ns_ - end_);
+      if (!Load(end_, count, values_.data() + (end_ - first_) * cs_)) return false;
+      end_ += count;
+      checked_ = std::max(checked_, end_);
+    }
+    return true;
+  }
+
+  // Reads rows from .. from + count - 1 into dest and decodes them there (a word and a
+  // value take two bytes each).
+  bool Load(std::int64_t from, std::int64_t count, std::int16_t* dest) {
+    if (auto read = ReadRows(in_.slave, in_.slave_header, from, count, dest); !read) {
+      read_error_ = read.error();
+      return false;
+    }
+    auto* const bytes = reinterpret_cast<std::uint8_t*>(dest);
+    const std::size_t words = static_cast<std::size_t>(count * cs_);
+    const double factor = in_.sample_scale_factor;
+    const Fault fault = WithWordFormat(in_.slave_header.Format, [&]<WordFormat Layout>() {
+      return WithScale(in_.sample_scale_factor, [&]<Scale S>() {
+        for (std::size_t i = 0; i < words; ++i) {
+          const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
+          const auto c = static_cast<std::int64_t>(i) % cs_;
+          int value = 0;
+          if (!Decode<Layout>(word, value)) {
+            return Fault{Fault::Undecodable, c, from + static_cast<std::int64_t>(i) / cs_, 0, 0, word};
+          }
+          const int scaled = Scaled<S>(value, factor);
+          if (!Fits16(scaled)) return Fault{Fault::ScaledTooLarge, c, from + static_cast<std::int64_t>(i) / cs_, value};
+          const auto entry = static_cast<std::int16_t>(scaled);
+          std::memcpy(bytes + 2 * i, &entry, sizeof entry);
         }
         return Fault{};
       });
     });
-  });
-  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
-  return {};
-}
+    if (!fault) return true;
+    first_fault_.Offer(fault, Check::SlaveValues);
+    return false;
+  }
 
-// The slave's values decoded and scaled once, in place of its words (both take two
-// bytes), sample-major so that one master sample reads the neighbouring slave samples of
-// all channels from two adjacent rows.
-Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, WordTable& slave) {
-  std::uint8_t* const bytes = slave.bytes().data();
-  const std::size_t count = slave.word_count();
-  const double factor = in.sample_scale_factor;
-  const std::int64_t cs = slave.channels();
-  const Fault fault = WithWordFormat(in.slave_header.Format, [&]<WordFormat Layout>() {
-    return WithScale(in.sample_scale_factor, [&]<Scale S>() {
-      for (std::size_t i = 0; i < count; ++i) {
-        const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
-        int value = 0;
-        if (!Decode<Layout>(word, value)) {
-          return Fault{
-              Fault::Undecodable, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs, 0, 0, word};
-        }
-        const int scaled = Scaled<S>(value, factor);
-        if (!Fits16(scaled)) {
-          return Fault{Fault::ScaledTooLarge, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs,
-                       value};
-        }
-        const auto entry = static_cast<std::int16_t>(scaled);
-        std::memcpy(bytes + 2 * i, &entry, sizeof entry);
-      }
-      return Fault{};
-    });
-  });
-  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
-  return reinterpret_cast<const std::int16_t*>(bytes);
-}
+  const DataMergeInput& in_;
+  std::int64_t cs_, ns_;
+  std::int64_t capacity_;
+  std::vector<std::int16_t> values_;  // rows first_ .. end_ - 1
+  std::int64_t first_ = 0, end_ = 0;
+  std::int64_t checked_ = 0;  // rows 0 .. checked_ - 1 have been decoded without a fault
+  FirstFault& first_fault_;
+  std::optional<Error> read_error_;
+};
 
 #if defined(__SSE2__)
 // Four neighbouring channels of one master sample at once, with the very operations of
@@ -283,119 +469,145 @@ inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_
 }
 #endif
 
-// Resampling case: every master sample's position on the slave axis, the slave value
-// there by linear interpolation, 0 outside the slave's record.
-template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
-Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_samples, std::int32_t slave_span,
-                           const SlavePositionMap& map, const std::vector<char>& inverted, std::int64_t cm,
-                           std::int64_t cs, WordTable& merged) {
-  StoredWord fill{};
-  Encode<MasterLayout>(0, fill);
-  const double last = slave_span;
-  // Slave samples from N_S up to the span read as 0: the table stands for a full record.
-  const std::vector<std::int16_t> zero_row(static_cast<std::size_t>(cs), 0);
-  const auto row = [&](std::int64_t j) { return j < slave_samples ? values + j * cs : zero_row.data(); };
-  const auto finish = [&](int v, std::int64_t c, std::int64_t k, StoredWord& target) {
-    if constexpr (AnyInverted) {
-      if (inverted[c]) {
-        if (v == -32768) return Fault{Fault::CannotNegate, c, k, 0, 0, {}, true};
-        v = -v;
-      }
-    }
-    if (!Encode<MasterLayout>(v, target)) return Fault{Fault::Unencodable, c, k, v, 0, {}, true};
-    return Fault{};
-  };
-
-  for (std::int64_t k = 0; k < merged.samples(); ++k) {
-    const float x = map[k];
-    StoredWord* target = &merged.at(k, cm);
-    if (x < 0.0f || static_cast<double>(x) > last) {
-      std::fill(target, target + cs, fill);
-      continue;
-    }
-    if (static_cast<double>(x) == last) {
-      const std::int16_t* y = row(slave_span);
-      for (std::int64_t c = 0; c < cs; ++c) {
-        if (const Fault f = finish(y[c], c, k, target[c])) return f;
-      }
-      continue;
-    }
-    const auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
-    const double f = static_cast<double>(x) - static_cast<double>(i);
-    const std::int16_t* y0 = row(i);
-    const std::int16_t* y1 = row(i + 1);
-    std::int64_t c = 0;
-#if defined(__SSE2__)
-    if constexpr (HardwareRounding && !AnyInverted) {
-      const __m128d f2 = _mm_set1_pd(f);
-      for (; c + 4 <= cs; c += 4) {
-        if (!InterpolateFour<MasterLayout>(f2, y0 + c, y1 + c, target + c)) break;
-      }
-    }
-#endif
-    for (; c < cs; ++c) {
-      const int d = y1[c] - y0[c];
-      if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, y1[c], y0[c], {}, true};
-      // d and y0 are exact in single precision, so widening them straight to double is
-      // the same as widening through single. The value lies between y0 and y1.
-      const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(y0[c]));
-      if (const Fault fault = finish(v, c, k, target[c])) return fault;
-    }
-  }
-  return Fault{};
-}
-
 Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, std::int32_t span) {
   if (samples <= static_cast<std::int64_t>(span) + 1) return {};
   return MakeError(ErrorKind::ValueLimit, Msg(MessageId::SamplesBeyondRecord, DisplayPath(file.path()), samples,
                                               static_cast<std::int64_t>(span) + 1));
 }
 
-Result<WordTable> MergeAligned(const DataMergeInput& in) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t cs = in.slave_header.AnalogChannelCount();
-  WordTable merged(cm + cs, in.master_header.TotalSampleCount, false);
-  if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
-  auto slave = ReadDataSection(in.slave, in.slave_header.HeaderBlockCount, cs, in.slave_header.TotalSampleCount);
-  if (!slave) return slave.error();
-  if (auto filled = FillAlignedSlaveColumns(in, *slave, merged); !filled) return filled.error();
-  return merged;
-}
+// Resampling case: every master sample's position on the slave axis, the slave value
+// there by linear interpolation, 0 outside the slave's record.
+class ResampledMerge {
+ public:
+  ResampledMerge(const DataMergeInput& in, ChunkRows rows, std::int32_t slave_span)
+      : in_(in),
+        cm_(in.master_header.AnalogChannelCount()),
+        cs_(in.slave_header.AnalogChannelCount()),
+        width_(cm_ + cs_),
+        nm_(in.master_header.TotalSampleCount),
+        ns_(in.slave_header.TotalSampleCount),
+        slave_span_(slave_span),
+        rows_(rows),
+        master_(in, rows.merged),
+        map_(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
+             in.master_pretrigger),
+        inverted_(InvertFlags(in.slave_inverted, cs_)),
+        zero_row_(static_cast<std::size_t>(cs_), 0) {}
 
-Result<WordTable> MergeResampled(const DataMergeInput& in) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t cs = in.slave_header.AnalogChannelCount();
-  const std::int64_t nm = in.master_header.TotalSampleCount;
-  const std::int64_t ns = in.slave_header.TotalSampleCount;
+  Status Run(MergedDataSink& sink) {
+    FirstFault first(Check::SlaveValues);
+    SlaveWindow window(in_, rows_.slave, first);
+    const bool hardware = HardwareRoundsHalfToEven();
+    for (std::int64_t k0 = 0; k0 < nm_; k0 += rows_.merged) {
+      const std::int64_t count = std::min(rows_.merged, nm_ - k0);
+      StoredWord* merged = WordsOf(sink.ChunkMemory());
+      if (auto placed = master_.Place(k0, count, merged, width_, first); !placed) return placed;
+      const Fault fault = WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
+        const auto run = [&]<bool Inverted>() {
+          return hardware ? Interpolate<Layout, Inverted, true>(window, k0, count, merged)
+                          : Interpolate<Layout, Inverted, false>(window, k0, count, merged);
+        };
+        return Any(inverted_) ? run.template operator()<true>() : run.template operator()<false>();
+      });
+      if (window.read_error()) return *window.read_error();
+      first.Offer(fault, Check::Interpolation);
+      if (first.settled()) break;
+      if (!first.found()) sink.Deliver(DataSectionBytes(width_, count));
+    }
+    if (!first.settled() && !window.Drain() && window.read_error()) return *window.read_error();
+    if (first.found()) return first.ToError(in_);
+    return {};
+  }
+
+ private:
+  // Rows k0 .. k0 + count - 1 of the slave columns. An empty fault also when the window
+  // stopped: it holds the reason.
+  template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
+  Fault Interpolate(SlaveWindow& window, std::int64_t k0, std::int64_t count, StoredWord* merged) const {
+    StoredWord fill{};
+    Encode<MasterLayout>(0, fill);
+    const double last = slave_span_;
+    const std::int64_t ns = ns_, cs = cs_;
+    // Slave samples from N_S up to the span read as 0: the table stood for a full record.
+    const auto need = [&](std::int64_t lo, std::int64_t hi) {
+      return lo >= ns || window.Need(lo, std::min(hi, ns - 1));
+    };
+    const auto row = [&](std::int64_t j) { return j < ns ? window.Row(j) : zero_row_.data(); };
+    const auto finish = [&](int v, std::int64_t c, std::int64_t k, StoredWord& target) {
+      if constexpr (AnyInverted) {
+        if (inverted_[c]) {
+          if (v == -32768) return Fault{Fault::CannotNegate, c, k, 0, 0, {}, true};
+          v = -v;
+        }
+      }
+      if (!Encode<MasterLayout>(v, target)) return Fault{Fault::Unencodable, c, k, v, 0, {}, true};
+      return Fault{};
+    };
+
+    for (std::int64_t k = k0; k < k0 + count; ++k) {
+      const float x = map_[k];
+      StoredWord* target = merged + (k - k0) * width_ + cm_;
+      if (x < 0.0f || static_cast<double>(x) > last) {
+        std::fill(target, target + cs, fill);
+        continue;
+      }
+      if (static_cast<double>(x) == last) {
+        if (!need(slave_span_, slave_span_)) return Fault{};
+        const std::int16_t* y = row(slave_span_);
+        for (std::int64_t c = 0; c < cs; ++c) {
+          if (const Fault f = finish(y[c], c, k, target[c])) return f;
+        }
+        continue;
+      }
+      const auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
+      const double f = static_cast<double>(x) - static_cast<double>(i);
+      if (!need(i, i + 1)) return Fault{};
+      const std::int16_t* y0 = row(i);
+      const std::int16_t* y1 = row(i + 1);
+      std::int64_t c = 0;
+#if defined(__SSE2__)
+      if constexpr (HardwareRounding && !AnyInverted) {
+        const __m128d f2 = _mm_set1_pd(f);
+        for (; c + 4 <= cs; c += 4) {
+          if (!InterpolateFour<MasterLayout>(f2, y0 + c, y1 + c, target + c)) break;
+        }
+      }
+#endif
+      for (; c < cs; ++c) {
+        const int d = y1[c] - y0[c];
+        if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, y1[c], y0[c], {}, true};
+        // d and y0 are exact in single precision, so widening them straight to double is
+        // the same as widening through single. The value lies between y0 and y1.
+        const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(y0[c]));
+        if (const Fault fault = finish(v, c, k, target[c])) return fault;
+      }
+    }
+    return Fault{};
+  }
+
+  const DataMergeInput& in_;
+  std::int64_t cm_, cs_, width_;
+  std::int64_t nm_, ns_;
+  std::int32_t slave_span_;
+  ChunkRows rows_;
+  MasterColumns master_;
+  SlavePositionMap map_;
+  std::vector<char> inverted_;
+  std::vector<std::int16_t> zero_row_;
+};
+
+Status MergeResampled(const DataMergeInput& in, ChunkRows rows, MergedDataSink& sink) {
   const auto slave_span = RecordSpanOf(in.slave_header, DisplayPath(in.slave.path()));
   if (!slave_span) return slave_span.error();
   const auto master_span = RecordSpanOf(in.master_header, DisplayPath(in.master.path()));
   if (!master_span) return master_span.error();
-  if (auto within = CheckSamplesWithinSpan(in.slave, ns, *slave_span); !within) return within.error();
-  if (auto within = CheckSamplesWithinSpan(in.master, nm, *master_span); !within) return within.error();
-
-  const SlavePositionMap map(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
-                             in.master_pretrigger);
-  auto slave = ReadDataSection(in.slave, in.slave_header.HeaderBlockCount, cs, ns);
-  if (!slave) return slave.error();
-  const auto values = DecodeSlaveValuesInPlace(in, *slave);
-  if (!values) return values.error();
-
-  WordTable merged(cm + cs, nm, false);
-  if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
-  const std::vector<char> inverted = InvertFlags(in.slave_inverted, cs);
-  const bool hardware = HardwareRoundsHalfToEven();
-  const Fault fault = WithWordFormat(in.master_header.Format, [&]<WordFormat Layout>() {
-    const auto run = [&]<bool Inverted>() {
-      return hardware
-                 ? ResampleSlaveColumns<Layout, Inverted, true>(*values, ns, *slave_span, map, inverted, cm, cs, merged)
-                 : ResampleSlaveColumns<Layout, Inverted, false>(*values, ns, *slave_span, map, inverted, cm, cs,
-                                                                 merged);
-    };
-    return Any(inverted) ? run.template operator()<true>() : run.template operator()<false>();
-  });
-  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
-  return merged;
+  if (auto within = CheckSamplesWithinSpan(in.slave, in.slave_header.TotalSampleCount, *slave_span); !within) {
+    return within;
+  }
+  if (auto within = CheckSamplesWithinSpan(in.master, in.master_header.TotalSampleCount, *master_span); !within) {
+    return within;
+  }
+  return ResampledMerge(in, rows, *slave_span).Run(sink);
 }
 
 }  // namespace
@@ -405,8 +617,18 @@ bool IsAlignedCase(const DataMergeInput& input) {
          input.master_pretrigger == input.slave_pretrigger;
 }
 
-Result<WordTable> BuildMergedData(const DataMergeInput& input) {
-  return IsAlignedCase(input) ? MergeAligned(input) : MergeResampled(input);
+ChunkRows DefaultChunkRows(const DataMergeInput& input) {
+  const std::int64_t cm = std::max<std::int64_t>(input.master_header.AnalogChannelCount(), 1);
+  const std::int64_t cs = std::max<std::int64_t>(input.slave_header.AnalogChannelCount(), 1);
+  const auto bytes = static_cast<std::int64_t>(kMergedChunkBytes);
+  return {std::max<std::int64_t>(1, bytes / (2 * (cm + cs))), std::max<std::int64_t>(2, bytes / (2 * cs))};
+}
+
+Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, MergedDataSink& sink) {
+  rows.merged = std::max<std::int64_t>(rows.merged, 1);
+  rows.slave = std::max<std::int64_t>(rows.slave, 2);
+  if (IsAlignedCase(input)) return AlignedMerge(input, rows).Run(sink);
+  return MergeResampled(input, rows, sink);
 }
 
 }  // namespace memmerge
