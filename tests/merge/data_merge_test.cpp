@@ -423,5 +423,93 @@ TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
   EXPECT_GT(failed_count, 10);
 }
 
+// The same comparison with chunks of a few rows, so that chunk boundaries fall
+// everywhere: records whose length is and is not a multiple of the chunk, slave windows
+// of two rows and up, whose refills fall between the two neighbours of an
+// interpolation, positions that run backwards (a negative time per division), both
+// word formats, inversions, and aligned slaves shorter and longer than the master.
+TEST(DataMerge, MatchesThePlainMergeAcrossChunkBoundaries) {
+  std::mt19937 random(2026);
+  const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const auto pick = [&](const std::vector<std::string>& options) {
+    return options[static_cast<std::size_t>(uniform(0, static_cast<int>(options.size()) - 1))];
+  };
+  int merged_count = 0, failed_count = 0, aligned_count = 0, backwards_count = 0;
+  int aligned_shorter = 0, aligned_longer = 0, whole_chunks = 0, part_chunks = 0, several_chunks = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    RecordingSpec sides[2];
+    for (auto& spec : sides) {
+      spec.model = pick({"8835", "8841", "MR8880"});
+      spec.samples_per_div = spec.model == "MR8880" ? "100" : pick({"100", "50", "200", "30"});
+      spec.time_per_div = pick({"1ms", "2ms", "500us", "1ms", "-1ms"});
+      spec.record_length_div = pick({"1", "0.5", "0.37"});
+      spec.pretrigger_percent = pick({"0", "10", "25", "50", "12.5"});
+      const int channels = uniform(1, 6);
+      spec.channels.clear();
+      for (int c = 0; c < channels; ++c) spec.channels.push_back({.slot = c});
+      const int span =
+          static_cast<int>(LenientNumberParse(spec.samples_per_div) * LenientNumberParse(spec.record_length_div));
+      spec.samples = uniform(1, span + (round % 9 == 0 ? 2 : 1));
+      const bool wide = round % 4 == 0;
+      const int low = spec.model == "MR8880" ? (wide ? -8192 : -1500) : (wide ? -32768 : -1500);
+      const int high = spec.model == "MR8880" ? (wide ? 24575 : 1500) : (wide ? 32767 : 1500);
+      std::vector<int> values(static_cast<std::size_t>(spec.samples * channels));
+      for (int& v : values) v = uniform(low, high);
+      spec.value = [values, channels](std::int64_t k, int c) { return values[k * channels + c]; };
+    }
+    if (round % 3 == 0) {  // the aligned case, the slave's length its own
+      sides[1].time_per_div = sides[0].time_per_div;
+      sides[1].record_length_div = sides[0].record_length_div;
+      sides[1].pretrigger_percent = sides[0].pretrigger_percent;
+      if (sides[1].model == "MR8880" || sides[0].model == "MR8880") sides[0].samples_per_div = "100";
+      sides[1].samples_per_div = sides[0].samples_per_div;
+    }
+    std::vector<int> inverted;
+    std::vector<bool> flags(32, false);
+    for (int index = 0; index < 32; ++index) {
+      if (uniform(0, 4) == 0) {
+        inverted.push_back(index);
+        flags[index] = true;
+      }
+    }
+    const std::int64_t nm = sides[0].samples;
+    ChunkRows rows{uniform(1, 9), uniform(2, 7)};
+    if (round % 4 == 1) {  // a length that is a whole number of chunks
+      while (nm % rows.merged != 0) --rows.merged;
+    }
+
+    PairFixture pair(sides[0], sides[1]);
+    const ReferenceInput in = ReferenceInputFor(pair, flags);
+    const auto expected = ReferenceMerge(in);
+    const auto merged = pair.Merge(inverted, rows);
+    ASSERT_EQ(merged.has_value(), expected.has_value()) << (merged ? "" : EnglishText(merged.error()));
+    if (!merged) {
+      ++failed_count;
+      EXPECT_FALSE(std::filesystem::exists(pair.output_path()));
+      continue;
+    }
+    ++merged_count;
+    ASSERT_EQ(pair.OutputWords(), *expected);
+    EXPECT_EQ(merged->aligned, in.aligned);
+    aligned_count += in.aligned;
+    backwards_count += !in.aligned && (in.master_rate_hz < 0) != (in.slave_rate_hz < 0);
+    aligned_shorter += in.aligned && in.slave_samples < nm;
+    aligned_longer += in.aligned && in.slave_samples > nm;
+    (nm % rows.merged == 0 ? whole_chunks : part_chunks) += 1;
+    several_chunks += nm > 2 * rows.merged;
+  }
+  EXPECT_GT(merged_count, 150);
+  EXPECT_GT(failed_count, 10);
+  EXPECT_GT(aligned_count, 40);
+  EXPECT_GT(merged_count - aligned_count, 60);
+  EXPECT_GT(backwards_count, 10);
+  EXPECT_GT(aligned_shorter, 10);
+  EXPECT_GT(aligned_longer, 10);
+  EXPECT_GT(whole_chunks, 30);
+  EXPECT_GT(part_chunks, 30);
+  EXPECT_GT(several_chunks, 100);
+}
+
 }  // namespace
 }  // namespace memmerge::testing
