@@ -325,15 +325,22 @@ TEST(DataMerge, SeveralFaultsReportTheOneTheWholeRecordMeetsFirst) {
        true,
        "channel 1 sample 19: word 0x8000 is not an MR8880 sample word"},
   };
+  // In one chunk, and in chunks of a few rows, where the faults fall into other chunks
+  // than the order they are named in.
+  const std::optional<ChunkRows> chunkings[] = {std::nullopt, ChunkRows{1, 2}, ChunkRows{3, 2}, ChunkRows{2, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PairFixture pair(c.master, c.slave);
-    const auto merged = pair.Merge(c.inverted);
-    ASSERT_FALSE(merged);
-    EXPECT_EQ(merged.error().kind, ErrorKind::ValueLimit);
-    const auto named = pair.dir() / (c.slave_named ? "slave.mem" : "master.mem");
-    EXPECT_EQ(EnglishText(merged.error()), named.string() + ": " + c.message_end);
-    EXPECT_FALSE(std::filesystem::exists(pair.output_path()));
+    for (const auto& rows : chunkings) {
+      SCOPED_TRACE(rows ? "chunks of " + std::to_string(rows->merged) + " rows" : std::string("default chunks"));
+      PairFixture pair(c.master, c.slave);
+      const auto merged = pair.Merge(c.inverted, rows);
+      ASSERT_FALSE(merged);
+      EXPECT_EQ(merged.error().kind, ErrorKind::ValueLimit);
+      const auto named = pair.dir() / (c.slave_named ? "slave.mem" : "master.mem");
+      EXPECT_EQ(EnglishText(merged.error()), named.string() + ": " + c.message_end);
+      EXPECT_FALSE(std::filesystem::exists(pair.output_path()));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pair.dir().path()), {}), 2);  // no temporary file
+    }
   }
 }
 
