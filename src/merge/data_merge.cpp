@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
 #include <optional>
 #include <string>
@@ -17,10 +14,19 @@
 #include "memfile/shown_values.h"
 #include "memfile/word_format.h"
 #include "merge/pair_values.h"
+#include "merge/sample_kernels.h"
 #include "merge/slave_time_map.h"
 
 namespace memmerge {
 namespace {
+
+using detail::CopyColumns;
+using detail::DecodeScaled;
+using detail::Fits16;
+using detail::Scale;
+using detail::Scaled;
+using detail::ValueRange;
+using detail::WithScale;
 
 // Where and why a value left what its word format or 16 bits hold. The hot loops only
 // record this; the message is built once, outside them.
@@ -64,50 +70,6 @@ Error FaultError(const Fault& fault, const ReadOnlyFile& file, WordFormat target
       break;
   }
   return error(Verbatim(name));
-}
-
-inline bool Fits16(int v) { return v >= -32768 && v <= 32767; }
-
-// A 16-bit value times the scale factor, rounded half to even. The factor is 1, 4 or a
-// quarter: a 16-bit value is exact in single precision and its product with these is
-// exact in double, so integer arithmetic gives the very same results.
-enum class Scale { One, Four, Quarter, Other };
-
-Scale ScaleOf(float factor) {
-  if (factor == 1.0f) return Scale::One;
-  if (factor == 4.0f) return Scale::Four;
-  if (factor == 0.25f) return Scale::Quarter;
-  return Scale::Other;
-}
-
-template <Scale S>
-inline int Scaled(int value, double factor) {
-  if constexpr (S == Scale::One) {
-    return value;
-  } else if constexpr (S == Scale::Four) {
-    return value * 4;
-  } else if constexpr (S == Scale::Quarter) {
-    const int quotient = value >> 2;  // rounds toward minus infinity
-    const int remainder = value & 3;  // so that value = 4 x quotient + remainder
-    return quotient + (remainder == 3 || (remainder == 2 && (quotient & 1) != 0));
-  } else {
-    return RoundHalfEvenInt(static_cast<double>(static_cast<float>(value)) * factor);
-  }
-}
-
-template <class Body>
-auto WithScale(float factor, Body&& body) {
-  switch (ScaleOf(factor)) {
-    case Scale::One:
-      return body.template operator()<Scale::One>();
-    case Scale::Four:
-      return body.template operator()<Scale::Four>();
-    case Scale::Quarter:
-      return body.template operator()<Scale::Quarter>();
-    case Scale::Other:
-      break;
-  }
-  return body.template operator()<Scale::Other>();
 }
 
 // The invert flags of one side's channels as bytes: the hot loops test them per word.
@@ -177,14 +139,6 @@ Status ReadRows(const ReadOnlyFile& file, const RecordingHeader& header, std::in
   const std::int64_t channels = header.AnalogChannelCount();
   const std::uint64_t offset = DataSectionOffset(header.HeaderBlockCount) + DataSectionBytes(channels, first);
   return file.ReadExact(offset, {static_cast<std::uint8_t*>(dest), DataSectionBytes(channels, count)});
-}
-
-// count rows of columns words each, from rows of from_width words into rows of
-// to_width words.
-void CopyColumns(const StoredWord* from, std::int64_t from_width, StoredWord* to, std::int64_t to_width,
-                 std::int64_t columns, std::int64_t count) {
-  const std::size_t bytes = static_cast<std::size_t>(columns) * sizeof(StoredWord);
-  for (std::int64_t r = 0; r < count; ++r) std::memcpy(to + r * to_width, from + r * from_width, bytes);
 }
 
 // Columns 0..C_M-1 of each chunk: the master's rows, read in turn, as stored or negated
@@ -343,19 +297,56 @@ class SlaveWindow {
         cs_(in.slave_header.AnalogChannelCount()),
         ns_(in.slave_header.TotalSampleCount),
         capacity_(capacity),
+        words_(static_cast<std::size_t>(cs_ * capacity)),
         values_(static_cast<std::size_t>(cs_ * capacity)),
         first_fault_(first) {}
 
-  // Rows lo..hi (hi <= lo + 1 < N_S + 1, hi below N_S) in memory. False when the slave
-  // could not be read (read_error) or a word of it failed (given to the first fault).
-  bool Need(std::int64_t lo, std::int64_t hi) { return (lo >= first_ && hi < end_) || Fetch(lo, hi); }
-  // Row j, after Need asked for it.
-  const std::int16_t* Row(std::int64_t j) const { return values_.data() + (j - first_) * cs_; }
+  bool Holds(std::int64_t lo, std::int64_t hi) const { return lo >= first_ && hi < end_; }
+  // Rows lo..hi (hi <= lo + 1, hi below N_S) into memory. False when the slave could not
+  // be read (read_error) or a word of it failed (given to the first fault).
+  bool Fetch(std::int64_t lo, std::int64_t hi) {
+    if (hi < checked_) {
+      // Rows checked before: read again a window that ends at hi when going backwards
+      // (the next positions lie below), or starts at lo.
+      const std::int64_t start = lo < first_ ? std::max<std::int64_t>(0, hi + 1 - capacity_) : lo;
+      const std::int64_t count = std::min(capacity_, checked_ - start);
+      range_ = {};
+      if (!Load(start, count, values_.data())) return false;
+      first_ = start;
+      end_ = start + count;
+      return true;
+    }
+    // Onwards: every row up to hi is read and checked in order, the rows from lo on kept.
+    if (end_ != checked_ || lo < first_) {
+      first_ = end_ = std::min(lo, checked_);
+      range_ = {};
+    }
+    while (end_ <= hi) {
+      if (first_ < lo) {
+        const std::int64_t kept_from = std::min(lo, end_);
+        std::memmove(values_.data(), Row(kept_from),
+                     static_cast<std::size_t>((end_ - kept_from) * cs_) * sizeof(double));
+        first_ = kept_from;
+        range_ = {};
+        for (std::int64_t i = 0; i < (end_ - first_) * cs_; ++i) range_.Add(static_cast<int>(values_[i]));
+      }
+      const std::int64_t count = std::min(capacity_ - (end_ - first_), ns_ - end_);
+      if (!Load(end_, count, values_.data() + (end_ - first_) * cs_)) return false;
+      end_ += count;
+      checked_ = std::max(checked_, end_);
+    }
+    return true;
+  }
+  // Row j, once in memory.
+  const double* Row(std::int64_t j) const { return values_.data() + (j - first_) * cs_; }
+  // The values of the rows in memory.
+  const ValueRange& range() const { return range_; }
 
   // Checks the rows no position reached: the whole-record merge decoded them too.
   bool Drain() {
     while (checked_ < ns_) {
       const std::int64_t count = std::min(capacity_, ns_ - checked_);
+      range_ = {};
       if (!Load(checked_, count, values_.data())) return false;
       first_ = checked_;
       end_ = checked_ = checked_ + count;
@@ -366,56 +357,29 @@ class SlaveWindow {
   const std::optional<Error>& read_error() const { return read_error_; }
 
  private:
-  bool Fetch(std::int64_t lo, std::int64_t hi) {
-    if (hi < checked_) {
-      // Rows checked before: read again a window that ends at hi when going backwards
-      // (the next positions lie below), or starts at lo.
-      const std::int64_t start = lo < first_ ? std::max<std::int64_t>(0, hi + 1 - capacity_) : lo;
-      const std::int64_t count = std::min(capacity_, checked_ - start);
-      if (!Load(start, count, values_.data())) return false;
-      first_ = start;
-      end_ = start + count;
-      return true;
-    }
-    // Onwards: every row up to hi is read and checked in order, the rows from lo on kept.
-    if (end_ != checked_ || lo < first_) first_ = end_ = std::min(lo, checked_);
-    while (end_ <= hi) {
-      if (first_ < lo) {
-        const std::int64_t kept_from = std::min(lo, end_);
-        std::memmove(values_.data(), Row(kept_from), static_cast<std::size_t>((end_ - kept_from) * cs_) * 2);
-        first_ = kept_from;
-      }
-      const std::int64_t count = std::min(capacity_ - (end_ - first_), ns_ - end_);
-      if (!Load(end_, count, values_.data() + (end_ - first_) * cs_)) return false;
-      end_ += count;
-      checked_ = std::max(checked_, end_);
-    }
-    return true;
-  }
-
-  // Reads rows from .. from + count - 1 into dest and decodes them there (a word and a
-  // value take two bytes each).
-  bool Load(std::int64_t from, std::int64_t count, std::int16_t* dest) {
-    if (auto read = ReadRows(in_.slave, in_.slave_header, from, count, dest); !read) {
+  // Reads rows from .. from + count - 1 and decodes them into dest, widening the range.
+  bool Load(std::int64_t from, std::int64_t count, double* dest) {
+    if (auto read = ReadRows(in_.slave, in_.slave_header, from, count, words_.data()); !read) {
       read_error_ = read.error();
       return false;
     }
-    auto* const bytes = reinterpret_cast<std::uint8_t*>(dest);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(words_.data());
     const std::size_t words = static_cast<std::size_t>(count * cs_);
     const double factor = in_.sample_scale_factor;
     const Fault fault = WithWordFormat(in_.slave_header.Format, [&]<WordFormat Layout>() {
       return WithScale(in_.sample_scale_factor, [&]<Scale S>() {
+        if (DecodeScaled<Layout, S>(bytes, words, factor, dest, range_)) return Fault{};
+        // Some word fails: the plain loop names the first.
         for (std::size_t i = 0; i < words; ++i) {
           const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
           const auto c = static_cast<std::int64_t>(i) % cs_;
+          const auto j = from + static_cast<std::int64_t>(i) / cs_;
           int value = 0;
-          if (!Decode<Layout>(word, value)) {
-            return Fault{Fault::Undecodable, c, from + static_cast<std::int64_t>(i) / cs_, 0, 0, word};
-          }
+          if (!Decode<Layout>(word, value)) return Fault{Fault::Undecodable, c, j, 0, 0, word};
           const int scaled = Scaled<S>(value, factor);
-          if (!Fits16(scaled)) return Fault{Fault::ScaledTooLarge, c, from + static_cast<std::int64_t>(i) / cs_, value};
-          const auto entry = static_cast<std::int16_t>(scaled);
-          std::memcpy(bytes + 2 * i, &entry, sizeof entry);
+          if (!Fits16(scaled)) return Fault{Fault::ScaledTooLarge, c, j, value};
+          range_.Add(scaled);
+          dest[i] = scaled;
         }
         return Fault{};
       });
@@ -428,46 +392,14 @@ class SlaveWindow {
   const DataMergeInput& in_;
   std::int64_t cs_, ns_;
   std::int64_t capacity_;
-  std::vector<std::int16_t> values_;  // rows first_ .. end_ - 1
+  std::vector<StoredWord> words_;  // as read
+  std::vector<double> values_;     // rows first_ .. end_ - 1, decoded and scaled
+  ValueRange range_;               // of those rows
   std::int64_t first_ = 0, end_ = 0;
   std::int64_t checked_ = 0;  // rows 0 .. checked_ - 1 have been decoded without a fault
   FirstFault& first_fault_;
   std::optional<Error> read_error_;
 };
-
-#if defined(__SSE2__)
-// Four neighbouring channels of one master sample at once, with the very operations of
-// the scalar loop (double multiply, then add, then the conversion that rounds halves to
-// even), so every word comes out the same. False, writing nothing, when a difference or
-// a word would leave its range: the scalar loop then finds and names the fault.
-template <WordFormat MasterLayout>
-inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_t* y1, StoredWord* target) {
-  const __m128i y0_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0));
-  const __m128i y1_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1));
-  const __m128i a = _mm_srai_epi32(_mm_unpacklo_epi16(y0_16, y0_16), 16);
-  const __m128i b = _mm_srai_epi32(_mm_unpacklo_epi16(y1_16, y1_16), 16);
-  const __m128i d = _mm_sub_epi32(b, a);
-  const __m128i d_saturated = _mm_packs_epi32(d, d);
-  const __m128i d_back = _mm_srai_epi32(_mm_unpacklo_epi16(d_saturated, d_saturated), 16);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, d_back)) != 0xFFFF) return false;
-
-  const __m128d low = _mm_add_pd(_mm_mul_pd(f, _mm_cvtepi32_pd(d)), _mm_cvtepi32_pd(a));
-  const __m128d high = _mm_add_pd(_mm_mul_pd(f, _mm_cvtepi32_pd(_mm_shuffle_epi32(d, 0xEE))),
-                                  _mm_cvtepi32_pd(_mm_shuffle_epi32(a, 0xEE)));
-  __m128i v = _mm_unpacklo_epi64(_mm_cvtpd_epi32(low), _mm_cvtpd_epi32(high));
-  if constexpr (MasterLayout == WordFormat::Offset8192) {
-    v = _mm_add_epi32(v, _mm_set1_epi32(kOffset8192));
-    const __m128i outside =
-        _mm_or_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7FFF)));
-    if (_mm_movemask_epi8(outside) != 0) return false;
-  }
-  // Interpolated values lie between two 16-bit values, so packing never saturates.
-  __m128i words = _mm_packs_epi32(v, v);
-  words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));  // high byte first
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(target), words);
-  return true;
-}
-#endif
 
 Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, std::int32_t span) {
   if (samples <= static_cast<std::int64_t>(span) + 1) return {};
@@ -491,8 +423,12 @@ class ResampledMerge {
         master_(in, rows.merged),
         map_(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
              in.master_pretrigger),
+        positions_(static_cast<std::size_t>(rows.merged)),
         inverted_(InvertFlags(in.slave_inverted, cs_)),
-        zero_row_(static_cast<std::size_t>(cs_), 0) {}
+        negate_(inverted_.begin(), inverted_.end()),
+        zero_row_(static_cast<std::size_t>(cs_), 0.0) {
+    for (auto& mask : negate_) mask = -mask;
+  }
 
   Status Run(MergedDataSink& sink) {
     FirstFault first(Check::SlaveValues);
@@ -523,14 +459,25 @@ class ResampledMerge {
   // Rows k0 .. k0 + count - 1 of the slave columns. An empty fault also when the window
   // stopped: it holds the reason.
   template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
-  Fault Interpolate(SlaveWindow& window, std::int64_t k0, std::int64_t count, StoredWord* merged) const {
+  Fault Interpolate(SlaveWindow& window, std::int64_t k0, std::int64_t count, StoredWord* merged) {
     StoredWord fill{};
     Encode<MasterLayout>(0, fill);
     const double last = slave_span_;
     const std::int64_t ns = ns_, cs = cs_;
+    // Whether the values in memory, and the 0 of samples from N_S on, can take the
+    // interpolation without its checks.
+    const auto unchecked = [&] {
+      ValueRange range = window.range();
+      range.Add(0);
+      return HardwareRounding && detail::InterpolationCannotFail<MasterLayout, AnyInverted>(range);
+    };
+    bool fast = unchecked();
     // Slave samples from N_S up to the span read as 0: the table stood for a full record.
     const auto need = [&](std::int64_t lo, std::int64_t hi) {
-      return lo >= ns || window.Need(lo, std::min(hi, ns - 1));
+      if (lo >= ns || window.Holds(lo, std::min(hi, ns - 1))) return true;
+      if (!window.Fetch(lo, std::min(hi, ns - 1))) return false;
+      fast = unchecked();
+      return true;
     };
     const auto row = [&](std::int64_t j) { return j < ns ? window.Row(j) : zero_row_.data(); };
     const auto finish = [&](int v, std::int64_t c, std::int64_t k, StoredWord& target) {
@@ -544,41 +491,42 @@ class ResampledMerge {
       return Fault{};
     };
 
-    for (std::int64_t k = k0; k < k0 + count; ++k) {
-      const float x = map_[k];
-      StoredWord* target = merged + (k - k0) * width_ + cm_;
+    map_.Fill(k0, count, positions_.data());
+    for (std::int64_t r = 0; r < count; ++r) {
+      const std::int64_t k = k0 + r;
+      const float x = positions_[static_cast<std::size_t>(r)];
+      StoredWord* target = merged + r * width_ + cm_;
       if (x < 0.0f || static_cast<double>(x) > last) {
         std::fill(target, target + cs, fill);
         continue;
       }
       if (static_cast<double>(x) == last) {
         if (!need(slave_span_, slave_span_)) return Fault{};
-        const std::int16_t* y = row(slave_span_);
+        const double* y = row(slave_span_);
         for (std::int64_t c = 0; c < cs; ++c) {
-          if (const Fault f = finish(y[c], c, k, target[c])) return f;
+          if (const Fault f = finish(static_cast<int>(y[c]), c, k, target[c])) return f;
         }
         continue;
       }
       const auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
       const double f = static_cast<double>(x) - static_cast<double>(i);
       if (!need(i, i + 1)) return Fault{};
-      const std::int16_t* y0 = row(i);
-      const std::int16_t* y1 = row(i + 1);
-      std::int64_t c = 0;
+      const double* y0 = row(i);
+      const double* y1 = row(i + 1);
 #if defined(__SSE2__)
-      if constexpr (HardwareRounding && !AnyInverted) {
-        const __m128d f2 = _mm_set1_pd(f);
-        for (; c + 4 <= cs; c += 4) {
-          if (!InterpolateFour<MasterLayout>(f2, y0 + c, y1 + c, target + c)) break;
-        }
+      if (fast) {
+        detail::InterpolateRow<MasterLayout, AnyInverted>(f, y0, y1, negate_.data(), cs, target);
+        continue;
       }
 #endif
-      for (; c < cs; ++c) {
-        const int d = y1[c] - y0[c];
-        if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, y1[c], y0[c], {}, true};
+      for (std::int64_t c = 0; c < cs; ++c) {
+        const auto a = static_cast<int>(y0[c]);
+        const auto b = static_cast<int>(y1[c]);
+        const int d = b - a;
+        if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, b, a, {}, true};
         // d and y0 are exact in single precision, so widening them straight to double is
         // the same as widening through single. The value lies between y0 and y1.
-        const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(y0[c]));
+        const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(a));
         if (const Fault fault = finish(v, c, k, target[c])) return fault;
       }
     }
@@ -592,8 +540,10 @@ class ResampledMerge {
   ChunkRows rows_;
   MasterColumns master_;
   SlavePositionMap map_;
+  std::vector<float> positions_;  // of the chunk's master samples
   std::vector<char> inverted_;
-  std::vector<std::int16_t> zero_row_;
+  std::vector<std::int32_t> negate_;  // -1 for an inverted channel, else 0
+  std::vector<double> zero_row_;
 };
 
 Status MergeResampled(const DataMergeInput& in, ChunkRows rows, MergedDataSink& sink) {
