@@ -23,6 +23,8 @@ namespace {
 using detail::CopyColumns;
 using detail::DecodeScaled;
 using detail::Fits16;
+using detail::InterpolateRow;
+using detail::InterpolationCannotFail;
 using detail::Scale;
 using detail::Scaled;
 using detail::ValueRange;
@@ -152,13 +154,17 @@ class MasterColumns {
         any_inverted_(Any(inverted_)),
         rows_(static_cast<std::size_t>(cm_ * chunk_rows)) {}
 
-  // Rows k0 .. k0 + count - 1 into the merged rows of width words; a value that cannot
-  // be inverted goes to first.
-  Status Place(std::int64_t k0, std::int64_t count, StoredWord* merged, std::int64_t width, FirstFault& first) {
-    if (auto read = ReadRows(in_.master, in_.master_header, k0, count, rows_.data()); !read) return read;
+  struct Placed {
+    Status read;
+    Fault fault;  // a value that cannot be inverted
+  };
+
+  // Rows k0 .. k0 + count - 1 into the merged rows of width words.
+  Placed Place(std::int64_t k0, std::int64_t count, StoredWord* merged, std::int64_t width) {
+    if (auto read = ReadRows(in_.master, in_.master_header, k0, count, rows_.data()); !read) return {read, {}};
     CopyColumns(rows_.data(), cm_, merged, width, cm_, count);
-    if (any_inverted_) first.Offer(Invert(k0, count, merged, width), Check::MasterInversion);
-    return {};
+    if (!any_inverted_) return {};
+    return {{}, Invert(k0, count, merged, width)};
   }
 
  private:
@@ -184,6 +190,49 @@ class MasterColumns {
   std::vector<char> inverted_;
   bool any_inverted_;
   std::vector<StoredWord> rows_;
+};
+
+// Buffers of merged rows in flight: one being computed, the others being prepared or
+// written.
+constexpr int kChunkBuffers = 4;
+
+// The chunks of the merged data section, in order. The master's columns are placed by
+// the pipeline's thread before a chunk reaches the computing thread, which then adds
+// the slave's; the two threads share the work of a chunk.
+class MergedChunks {
+ public:
+  MergedChunks(const DataMergeInput& in, std::int64_t chunk_rows, const ChunkPipeline::WriteFunction& write)
+      : chunk_rows_(chunk_rows),
+        samples_(in.master_header.TotalSampleCount),
+        width_(in.master_header.AnalogChannelCount() + in.slave_header.AnalogChannelCount()),
+        master_(in, chunk_rows),
+        placed_(kChunkBuffers),
+        pipeline_((samples_ + chunk_rows - 1) / chunk_rows, DataSectionBytes(width_, chunk_rows), kChunkBuffers,
+                  [this](std::int64_t chunk, std::span<std::uint8_t> memory) {
+                    placed_[static_cast<std::size_t>(chunk % kChunkBuffers)] =
+                        master_.Place(first_row(chunk), rows(chunk), WordsOf(memory), width_);
+                  },
+                  write) {}
+
+  std::int64_t count() const { return (samples_ + chunk_rows_ - 1) / chunk_rows_; }
+  std::int64_t first_row(std::int64_t chunk) const { return chunk * chunk_rows_; }
+  std::int64_t rows(std::int64_t chunk) const { return std::min(chunk_rows_, samples_ - first_row(chunk)); }
+
+  // Chunk after chunk: its rows, the master's columns in place.
+  StoredWord* Next() { return WordsOf(pipeline_.Next()); }
+  // How the master's columns of the chunk Next gave out last went.
+  const MasterColumns::Placed& placed(std::int64_t chunk) const {
+    return placed_[static_cast<std::size_t>(chunk % kChunkBuffers)];
+  }
+  void Deliver(std::int64_t chunk) { pipeline_.Deliver(DataSectionBytes(width_, rows(chunk))); }
+  void Skip() { pipeline_.Skip(); }
+  Status Finish() { return pipeline_.Finish(); }
+
+ private:
+  std::int64_t chunk_rows_, samples_, width_;
+  MasterColumns master_;                       // used by the pipeline's thread alone
+  std::vector<MasterColumns::Placed> placed_;  // by buffer
+  ChunkPipeline pipeline_;                     // last: its thread uses the members above
 };
 
 // A slave word as a value in the master's scale: decoded, negated when inverted (before
@@ -219,23 +268,24 @@ class AlignedMerge {
         nm_(in.master_header.TotalSampleCount),
         ns_(in.slave_header.TotalSampleCount),
         chunk_rows_(rows.merged),
-        master_(in, rows.merged),
         inverted_(InvertFlags(in.slave_inverted, cs_)),
         same_layout_(in.master_header.Format == in.slave_header.Format),
         slave_rows_(static_cast<std::size_t>(cs_ * rows.merged)) {}
 
-  Status Run(MergedDataSink& sink) {
+  Status Run(const ChunkPipeline::WriteFunction& write) {
     FirstFault first(Check::MasterInversion);
-    for (std::int64_t k0 = 0; k0 < nm_; k0 += chunk_rows_) {
-      const std::int64_t count = std::min(chunk_rows_, nm_ - k0);
-      StoredWord* merged = WordsOf(sink.ChunkMemory());
-      if (auto placed = master_.Place(k0, count, merged, width_, first); !placed) return placed;
+    MergedChunks chunks(in_, chunk_rows_, write);
+    for (std::int64_t n = 0; n < chunks.count(); ++n) {
+      StoredWord* merged = chunks.Next();
+      const auto& placed = chunks.placed(n);
+      if (!placed.read) return placed.read;
+      first.Offer(placed.fault, Check::MasterInversion);
       if (first.settled()) break;
-      if (auto placed = PlaceSlave(k0, count, merged, first); !placed) return placed;
-      if (!first.found()) sink.Deliver(DataSectionBytes(width_, count));
+      if (auto slave = PlaceSlave(chunks.first_row(n), chunks.rows(n), merged, first); !slave) return slave;
+      first.found() ? chunks.Skip() : chunks.Deliver(n);
     }
     if (first.found()) return first.ToError(in_);
-    return {};
+    return chunks.Finish();
   }
 
  private:
@@ -279,7 +329,6 @@ class AlignedMerge {
   std::int64_t cm_, cs_, width_;
   std::int64_t nm_, ns_;
   std::int64_t chunk_rows_;
-  MasterColumns master_;
   std::vector<char> inverted_;
   bool same_layout_;
   std::vector<StoredWord> slave_rows_;
@@ -339,6 +388,9 @@ class SlaveWindow {
   }
   // Row j, once in memory.
   const double* Row(std::int64_t j) const { return values_.data() + (j - first_) * cs_; }
+  // The rows in memory: first_row() .. end_row() - 1.
+  std::int64_t first_row() const { return first_; }
+  std::int64_t end_row() const { return end_; }
   // The values of the rows in memory.
   const ValueRange& range() const { return range_; }
 
@@ -420,7 +472,6 @@ class ResampledMerge {
         ns_(in.slave_header.TotalSampleCount),
         slave_span_(slave_span),
         rows_(rows),
-        master_(in, rows.merged),
         map_(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
              in.master_pretrigger),
         positions_(static_cast<std::size_t>(rows.merged)),
@@ -430,14 +481,18 @@ class ResampledMerge {
     for (auto& mask : negate_) mask = -mask;
   }
 
-  Status Run(MergedDataSink& sink) {
+  Status Run(const ChunkPipeline::WriteFunction& write) {
     FirstFault first(Check::SlaveValues);
     SlaveWindow window(in_, rows_.slave, first);
+    MergedChunks chunks(in_, rows_.merged, write);
     const bool hardware = HardwareRoundsHalfToEven();
-    for (std::int64_t k0 = 0; k0 < nm_; k0 += rows_.merged) {
-      const std::int64_t count = std::min(rows_.merged, nm_ - k0);
-      StoredWord* merged = WordsOf(sink.ChunkMemory());
-      if (auto placed = master_.Place(k0, count, merged, width_, first); !placed) return placed;
+    for (std::int64_t n = 0; n < chunks.count(); ++n) {
+      StoredWord* merged = chunks.Next();
+      const auto& placed = chunks.placed(n);
+      if (!placed.read) return placed.read;
+      first.Offer(placed.fault, Check::MasterInversion);
+      const std::int64_t k0 = chunks.first_row(n);
+      const std::int64_t count = chunks.rows(n);
       const Fault fault = WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
         const auto run = [&]<bool Inverted>() {
           return hardware ? Interpolate<Layout, Inverted, true>(window, k0, count, merged)
@@ -448,11 +503,11 @@ class ResampledMerge {
       if (window.read_error()) return *window.read_error();
       first.Offer(fault, Check::Interpolation);
       if (first.settled()) break;
-      if (!first.found()) sink.Deliver(DataSectionBytes(width_, count));
+      first.found() ? chunks.Skip() : chunks.Deliver(n);
     }
     if (!first.settled() && !window.Drain() && window.read_error()) return *window.read_error();
     if (first.found()) return first.ToError(in_);
-    return {};
+    return chunks.Finish();
   }
 
  private:
@@ -469,7 +524,7 @@ class ResampledMerge {
     const auto unchecked = [&] {
       ValueRange range = window.range();
       range.Add(0);
-      return HardwareRounding && detail::InterpolationCannotFail<MasterLayout, AnyInverted>(range);
+      return HardwareRounding && InterpolationCannotFail<MasterLayout, AnyInverted>(range);
     };
     bool fast = unchecked();
     // Slave samples from N_S up to the span read as 0: the table stood for a full record.
@@ -492,12 +547,14 @@ class ResampledMerge {
     };
 
     map_.Fill(k0, count, positions_.data());
-    for (std::int64_t r = 0; r < count; ++r) {
+    std::int64_t r = 0;
+    while (r < count) {
       const std::int64_t k = k0 + r;
       const float x = positions_[static_cast<std::size_t>(r)];
       StoredWord* target = merged + r * width_ + cm_;
       if (x < 0.0f || static_cast<double>(x) > last) {
         std::fill(target, target + cs, fill);
+        ++r;
         continue;
       }
       if (static_cast<double>(x) == last) {
@@ -506,19 +563,34 @@ class ResampledMerge {
         for (std::int64_t c = 0; c < cs; ++c) {
           if (const Fault f = finish(static_cast<int>(y[c]), c, k, target[c])) return f;
         }
+        ++r;
         continue;
       }
-      const auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
-      const double f = static_cast<double>(x) - static_cast<double>(i);
+      auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
+      double f = static_cast<double>(x) - static_cast<double>(i);
       if (!need(i, i + 1)) return Fault{};
-      const double* y0 = row(i);
-      const double* y1 = row(i + 1);
 #if defined(__SSE2__)
-      if (fast) {
-        detail::InterpolateRow<MasterLayout, AnyInverted>(f, y0, y1, negate_.data(), cs, target);
+      if (fast && i + 1 < ns) {
+        // The master samples that follow, as long as both neighbours of each are slave
+        // rows in memory: no test but of the position.
+        const std::int64_t first_row = window.first_row();
+        const std::int64_t last_row = std::min(window.end_row(), ns) - 1;
+        const double* values = window.Row(first_row);
+        for (;;) {
+          const double* y0 = values + (i - first_row) * cs;
+          InterpolateRow<MasterLayout, AnyInverted>(f, y0, y0 + cs, negate_.data(), cs, merged + r * width_ + cm_);
+          if (++r == count) break;
+          const float next = positions_[static_cast<std::size_t>(r)];
+          if (!(next >= 0.0f && static_cast<double>(next) < last)) break;
+          i = static_cast<std::int64_t>(next);
+          if (i < first_row || i >= last_row) break;
+          f = static_cast<double>(next) - static_cast<double>(i);
+        }
         continue;
       }
 #endif
+      const double* y0 = row(i);
+      const double* y1 = row(i + 1);
       for (std::int64_t c = 0; c < cs; ++c) {
         const auto a = static_cast<int>(y0[c]);
         const auto b = static_cast<int>(y1[c]);
@@ -529,6 +601,7 @@ class ResampledMerge {
         const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(a));
         if (const Fault fault = finish(v, c, k, target[c])) return fault;
       }
+      ++r;
     }
     return Fault{};
   }
@@ -538,7 +611,6 @@ class ResampledMerge {
   std::int64_t nm_, ns_;
   std::int32_t slave_span_;
   ChunkRows rows_;
-  MasterColumns master_;
   SlavePositionMap map_;
   std::vector<float> positions_;  // of the chunk's master samples
   std::vector<char> inverted_;
@@ -546,7 +618,7 @@ class ResampledMerge {
   std::vector<double> zero_row_;
 };
 
-Status MergeResampled(const DataMergeInput& in, ChunkRows rows, MergedDataSink& sink) {
+Status MergeResampled(const DataMergeInput& in, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
   const auto slave_span = RecordSpanOf(in.slave_header, DisplayPath(in.slave.path()));
   if (!slave_span) return slave_span.error();
   const auto master_span = RecordSpanOf(in.master_header, DisplayPath(in.master.path()));
@@ -557,7 +629,7 @@ Status MergeResampled(const DataMergeInput& in, ChunkRows rows, MergedDataSink& 
   if (auto within = CheckSamplesWithinSpan(in.master, in.master_header.TotalSampleCount, *master_span); !within) {
     return within;
   }
-  return ResampledMerge(in, rows, *slave_span).Run(sink);
+  return ResampledMerge(in, rows, *slave_span).Run(write);
 }
 
 }  // namespace
@@ -570,15 +642,15 @@ bool IsAlignedCase(const DataMergeInput& input) {
 ChunkRows DefaultChunkRows(const DataMergeInput& input) {
   const std::int64_t cm = std::max<std::int64_t>(input.master_header.AnalogChannelCount(), 1);
   const std::int64_t cs = std::max<std::int64_t>(input.slave_header.AnalogChannelCount(), 1);
-  const auto bytes = static_cast<std::int64_t>(kMergedChunkBytes);
-  return {std::max<std::int64_t>(1, bytes / (2 * (cm + cs))), std::max<std::int64_t>(2, bytes / (2 * cs))};
+  return {std::max<std::int64_t>(1, static_cast<std::int64_t>(kMergedChunkBytes) / (2 * (cm + cs))),
+          std::max<std::int64_t>(2, static_cast<std::int64_t>(kSlaveWindowBytes) / (8 * cs))};
 }
 
-Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, MergedDataSink& sink) {
+Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
   rows.merged = std::max<std::int64_t>(rows.merged, 1);
   rows.slave = std::max<std::int64_t>(rows.slave, 2);
-  if (IsAlignedCase(input)) return AlignedMerge(input, rows).Run(sink);
-  return MergeResampled(input, rows, sink);
+  if (IsAlignedCase(input)) return AlignedMerge(input, rows).Run(write);
+  return MergeResampled(input, rows, write);
 }
 
 }  // namespace memmerge

@@ -2,11 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "memfile/file_io.h"
 #include "memfile/recording_header.h"
 #include "memfile/result.h"
+#include "merge/chunk_pipeline.h"
 #include "merge/merge_settings.h"
 
 namespace memmerge {
@@ -33,6 +33,10 @@ bool IsAlignedCase(const DataMergeInput& input);
 /// record's length.
 inline constexpr std::size_t kMergedChunkBytes = std::size_t{2} << 20;
 
+/// Bytes of decoded slave values held at a time when resampling (8 a value): a window
+/// that stays in the processor's cache beside a chunk.
+inline constexpr std::size_t kSlaveWindowBytes = std::size_t{1} << 20;
+
 /// How the merged data section is cut: merged rows per chunk, and slave rows held at a
 /// time when resampling (at least 2: an interpolation reads two neighbours).
 struct ChunkRows {
@@ -40,34 +44,21 @@ struct ChunkRows {
   std::int64_t slave = 2;
 };
 
-/// Chunks of about kMergedChunkBytes.
+/// Chunks of about kMergedChunkBytes, windows of about kSlaveWindowBytes.
 ChunkRows DefaultChunkRows(const DataMergeInput& input);
 
-/// Where the merged data section goes, chunk by chunk in file order.
-class MergedDataSink {
- public:
-  /// Room for one chunk's rows; asked again before a delivery, the same memory.
-  virtual std::span<std::uint8_t> ChunkMemory() = 0;
-  /// The first bytes of the chunk memory are the data section's next bytes.
-  virtual void Deliver(std::size_t bytes) = 0;
-
- protected:
-  ~MergedDataSink() = default;
-};
-
-/// Builds the merged data section chunk by chunk and delivers each chunk as soon as it
-/// is complete: master samples each carrying the master's channels (copied, or negated
-/// where inverted) and then the slave's, aligned or linearly interpolated at the
-/// master's sample times, in the master's word format. Each source is read once, in
-/// order, a chunk at a time (a slave whose positions run backwards, by a negative
-/// rate, is read again where they need it).
+/// Builds the merged data section chunk by chunk and hands each chunk to write as soon
+/// as it is complete, on a second thread while the next is computed: master samples each carrying the master's channels
+/// (copied, or negated where inverted) and then the slave's, aligned or linearly interpolated at the master's sample
+/// times, in the master's word format. Each source is read once, in order, a chunk at a time (a slave whose positions
+/// run backwards, by a negative rate, is read again where they need it).
 ///
 /// Fails when a value leaves what its word format or 16 bits hold, or a side holds more
 /// samples than its record span in the resampling case; then nothing more is delivered,
 /// and the fault named is the one a merge of the whole record in memory would meet
 /// first, so the rest of the record is still checked where an earlier fault could lie.
-/// A source that cannot be read to the end fails at once. Expects both files checked
-/// to hold their data sections, and the sink's chunks to hold rows.merged rows.
-Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, MergedDataSink& sink);
+/// A source that cannot be read to the end fails at once. A failed write is reported
+/// when no value fault is. Expects both files checked to hold their data sections.
+Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const ChunkPipeline::WriteFunction& write);
 
 }  // namespace memmerge

@@ -8,16 +8,12 @@
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
 #include "memfile/output_file.h"
-#include "merge/chunk_writer.h"
 #include "merge/data_merge.h"
 #include "merge/merged_header.h"
 #include "merge/pair_values.h"
 
 namespace memmerge {
 namespace {
-
-// Buffers of merged rows in flight: one being computed, two being written or waiting.
-constexpr int kChunkBuffers = 3;
 
 Status CheckSide(const RecordingHeader& header, const std::string& name) {
   if (header.AnalogChannelCount() < 1) return MakeError(ErrorKind::Unusable, Msg(MessageId::NoActiveChannel, name));
@@ -89,16 +85,13 @@ Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkR
   auto output = StagedOutputFile::Create(request.output_path);
   const Status header_written = output ? output->Write(*header) : Status{};
   const bool writing = output && header_written;
-  ChunkWriter writer(DataSectionBytes(width, rows.merged), kChunkBuffers,
-                     [&output, writing](std::span<const std::uint8_t> bytes) -> Status {
-                       if (!writing) return {};
-                       return output->Write(bytes);
-                     });
-  if (auto data = StreamMergedData(input, rows, writer); !data) return data.error();
-  const Status written = writer.Finish();
+  const auto write = [&output, writing](std::span<const std::uint8_t> bytes) -> Status {
+    if (!writing) return {};
+    return output->Write(bytes);
+  };
+  if (auto data = StreamMergedData(input, rows, write); !data) return data.error();
   if (!output) return output.error();
   if (!header_written) return header_written.error();
-  if (!written) return written.error();
   if (auto committed = output->Commit(); !committed) return committed.error();
   return PairMerged{IsAlignedCase(input),
                     header->size() + DataSectionBytes(width, request.master_header.TotalSampleCount)};
