@@ -282,7 +282,11 @@ class AlignedMerge {
       first.Offer(placed.fault, Check::MasterInversion);
       if (first.settled()) break;
       if (auto slave = PlaceSlave(chunks.first_row(n), chunks.rows(n), merged, first); !slave) return slave;
-      first.found() ? chunks.Skip() : chunks.Deliver(n);
+      if (first.found()) {
+        chunks.Skip();
+      } else {
+        chunks.Deliver(n);
+      }
     }
     if (first.found()) return first.ToError(in_);
     return chunks.Finish();
@@ -503,7 +507,11 @@ class ResampledMerge {
       if (window.read_error()) return *window.read_error();
       first.Offer(fault, Check::Interpolation);
       if (first.settled()) break;
-      first.found() ? chunks.Skip() : chunks.Deliver(n);
+      if (first.found()) {
+        chunks.Skip();
+      } else {
+        chunks.Deliver(n);
+      }
     }
     if (!first.settled() && !window.Drain() && window.read_error()) return *window.read_error();
     if (first.found()) return first.ToError(in_);
