@@ -18,7 +18,12 @@ ChunkPipeline::ChunkPipeline(std::int64_t chunk_count, std::size_t chunk_bytes, 
   } catch (const std::system_error&) {
     // Without a second thread every job is done in turn: the same output, only slower.
   }
-  for (int b = 0; b < count && b < chunk_count_; ++b) Enqueue({Job::Prepare, b, b, 0});
+  try {
+    for (int b = 0; b < count && b < chunk_count_; ++b) Enqueue({Job::Prepare, b, b, 0});
+  } catch (...) {
+    Stop(true);  // no destructor runs for an object not made
+    throw;
+  }
 }
 
 ChunkPipeline::~ChunkPipeline() { Stop(true); }
