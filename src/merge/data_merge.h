@@ -31,7 +31,7 @@ bool IsAlignedCase(const DataMergeInput& input);
 /// Bytes of merged rows computed at a time: large enough that a write and a read cost
 /// little per byte, small enough that the chunks in flight stay a few MiB whatever the
 /// record's length.
-inline constexpr std::size_t kMergedChunkBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kMergedChunkBytes = std::size_t{1} << 20;
 
 /// Bytes of decoded slave values held at a time when resampling (8 a value): a window
 /// that stays in the processor's cache beside a chunk.
