@@ -28,14 +28,16 @@ const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 // writes them but of the given model and pre-trigger.
 void AddLarge(const RunFixture& f, int side, const std::string& name, const std::string& model,
               const std::string& pretrigger) {
-  RecordingSpec spec;
-  spec.model = model;
-  spec.samples = kSamples;
-  spec.record_length_div = std::to_string(kSamples / 100 + 1);
-  spec.pretrigger_percent = pretrigger;
+  RecordingSpec recording;
+  recording.model = model;
+  recording.samples = kSamples;
+  recording.record_length_div = std::to_string(kSamples / 100 + 1);
+  recording.pretrigger_percent = pretrigger;
   const int modulus = model == "MR8880" ? 20000 : 30000;  // within either word format
-  spec.value = [side, modulus](std::int64_t k, int c) { return static_cast<int>((k * 7 + c * 3 + side) % modulus); };
-  if (!WriteRecording(f.Source(side, name), spec)) throw std::runtime_error("cannot write " + name);
+  recording.value = [side, modulus](std::int64_t k, int c) {
+    return static_cast<int>((k * 7 + c * 3 + side) % modulus);
+  };
+  if (!WriteRecording(f.Source(side, name), recording)) throw std::runtime_error("cannot write " + name);
 }
 
 // Puts word into the data section of a generated two-channel recording.

@@ -244,11 +244,11 @@ TEST(DataMerge, ValueLimitsFailThePair) {
 RecordingSpec RawOnTimeBase(const std::string& model, int channels, const std::vector<StoredWord>& words,
                             const std::string& samples_per_div, const std::string& record_length_div,
                             const std::string& pretrigger_percent = "0") {
-  RecordingSpec spec = RawRecording(model, channels, words);
-  spec.samples_per_div = samples_per_div;
-  spec.record_length_div = record_length_div;
-  spec.pretrigger_percent = pretrigger_percent;
-  return spec;
+  RecordingSpec recording = RawRecording(model, channels, words);
+  recording.samples_per_div = samples_per_div;
+  recording.record_length_div = record_length_div;
+  recording.pretrigger_percent = pretrigger_percent;
+  return recording;
 }
 
 // When a pair breaks several value limits, the message names the fault the merge of the
@@ -446,24 +446,24 @@ TEST(DataMerge, MatchesThePlainMergeAcrossChunkBoundaries) {
   for (int round = 0; round < 400; ++round) {
     SCOPED_TRACE(round);
     RecordingSpec sides[2];
-    for (auto& spec : sides) {
-      spec.model = pick({"8835", "8841", "MR8880"});
-      spec.samples_per_div = spec.model == "MR8880" ? "100" : pick({"100", "50", "200", "30"});
-      spec.time_per_div = pick({"1ms", "2ms", "500us", "1ms", "-1ms"});
-      spec.record_length_div = pick({"1", "0.5", "0.37"});
-      spec.pretrigger_percent = pick({"0", "10", "25", "50", "12.5"});
+    for (auto& side : sides) {
+      side.model = pick({"8835", "8841", "MR8880"});
+      side.samples_per_div = side.model == "MR8880" ? "100" : pick({"100", "50", "200", "30"});
+      side.time_per_div = pick({"1ms", "2ms", "500us", "1ms", "-1ms"});
+      side.record_length_div = pick({"1", "0.5", "0.37"});
+      side.pretrigger_percent = pick({"0", "10", "25", "50", "12.5"});
       const int channels = uniform(1, 6);
-      spec.channels.clear();
-      for (int c = 0; c < channels; ++c) spec.channels.push_back({.slot = c});
+      side.channels.clear();
+      for (int c = 0; c < channels; ++c) side.channels.push_back({.slot = c});
       const int span =
-          static_cast<int>(LenientNumberParse(spec.samples_per_div) * LenientNumberParse(spec.record_length_div));
-      spec.samples = uniform(1, span + (round % 9 == 0 ? 2 : 1));
+          static_cast<int>(LenientNumberParse(side.samples_per_div) * LenientNumberParse(side.record_length_div));
+      side.samples = uniform(1, span + (round % 9 == 0 ? 2 : 1));
       const bool wide = round % 4 == 0;
-      const int low = spec.model == "MR8880" ? (wide ? -8192 : -1500) : (wide ? -32768 : -1500);
-      const int high = spec.model == "MR8880" ? (wide ? 24575 : 1500) : (wide ? 32767 : 1500);
-      std::vector<int> values(static_cast<std::size_t>(spec.samples * channels));
+      const int low = side.model == "MR8880" ? (wide ? -8192 : -1500) : (wide ? -32768 : -1500);
+      const int high = side.model == "MR8880" ? (wide ? 24575 : 1500) : (wide ? 32767 : 1500);
+      std::vector<int> values(static_cast<std::size_t>(side.samples * channels));
       for (int& v : values) v = uniform(low, high);
-      spec.value = [values, channels](std::int64_t k, int c) { return values[k * channels + c]; };
+      side.value = [values, channels](std::int64_t k, int c) { return values[k * channels + c]; };
     }
     if (round % 3 == 0) {  // the aligned case, the slave's length its own
       sides[1].time_per_div = sides[0].time_per_div;
