@@ -7,12 +7,13 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "memfile/date_time.h"
+#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 namespace {
 
 int RunCatalogue(const std::string& directory, CommandContext& context) {
-  const auto build = BuildCatalogue(directory);
+  const auto build = BuildCatalogue(platform::PathFromUtf8(directory));
   if (!build) {
     context.err << "memmerge: " << EnglishText(build.error()) << "\n";
     return ExitStatusOf(build.error());

@@ -1,12 +1,11 @@
 #include "merge/merge_run.h"
 
-#include <cerrno>
 #include <set>
 #include <system_error>
 
 #include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
-#include "memfile/system_reason.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"
 #include "merge/run_plan.h"
@@ -103,14 +102,12 @@ class Run {
   }
 
   void Delete(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::remove(path, error)) {
-      observer_.SourceDeleted(path);
+    if (const auto removed = platform::RemoveFile(path); !removed) {
+      observer_.DeletionFailed(path, MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotDelete, DisplayPath(path),
+                                                                           removed.error().reason)));
       return;
     }
-    const int reason = error ? error.value() : ENOENT;
-    observer_.DeletionFailed(
-        path, MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotDelete, DisplayPath(path), SystemReason(reason))));
+    observer_.SourceDeleted(path);
   }
 
   // An output must never replace one of the recordings the run reads: a source not yet
