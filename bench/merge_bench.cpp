@@ -10,18 +10,16 @@
 //   merge_bench info FILE           reads a file's recording information
 //
 // Each run prints one line of key=value figures. The output of an earlier run is
-// removed before the clock starts: freeing its blocks is no part of the task.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
+// removed before the clock starts: freeing its blocks is no part of the task. The same
+// program is built for Windows and run there under wine: files go through the platform
+// layer alone (ReadOnlyFile, StagedOutputFile), and what the process measures of itself
+// through process_figures.h.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -30,9 +28,11 @@
 #include "memfile/file_io.h"
 #include "memfile/mem_writer.h"
 #include "memfile/output_file.h"
+#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
 #include "merge/pair_values.h"
+#include "process_figures.h"
 
 namespace {
 
@@ -40,22 +40,9 @@ namespace fs = std::filesystem;
 using namespace memmerge;
 using Clock = std::chrono::steady_clock;
 
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-// Bytes this process has read through system calls so far.
-long long BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return -1;
-}
+using bench::BytesRead;
+using bench::CpuSeconds;
+using bench::PeakMemoryKb;
 
 struct SideShape {
   std::string model;
@@ -136,17 +123,9 @@ bool ReadPair(const fs::path& dir, Pair& pair) {
   return true;
 }
 
-// Processor time of every thread of the process so far, user and system.
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 void Report(double seconds, double cpu_seconds, std::uint64_t bytes) {
-  std::printf("seconds=%.6f cpu_seconds=%.6f bytes=%llu peak_rss_kb=%ld\n", seconds, cpu_seconds,
-              static_cast<unsigned long long>(bytes), PeakRssKb());
+  std::printf("seconds=%.6f cpu_seconds=%.6f bytes=%llu peak_rss_kb=%llu\n", seconds, cpu_seconds,
+              static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(PeakMemoryKb()));
 }
 
 int Merge(const fs::path& dir) {
@@ -167,7 +146,9 @@ int Merge(const fs::path& dir) {
 }
 
 // What no merge can beat: read both data sections whole, write as many bytes as the
-// merged file has, with the same durability (temporary name, flush, rename).
+// merged file has, with the same durability (temporary name, flush, rename): the
+// merge's own StagedOutputFile, so platform::CreateNewFile, WriteAll, FlushToDisk and
+// RenameOver on either system.
 int Floor(const fs::path& dir) {
   Pair pair;
   if (!ReadPair(dir, pair)) return 1;
@@ -249,7 +230,7 @@ int Copy(const fs::path& dir) {
 }
 
 int Info(const fs::path& file) {
-  const long long before = BytesRead();
+  const std::int64_t before = BytesRead();
   const auto start = Clock::now();
   const auto read = ReadRecordingHeader(file);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -257,20 +238,22 @@ int Info(const fs::path& file) {
     std::cerr << EnglishText(read.error()) << "\n";
     return 1;
   }
-  std::printf("seconds=%.6f bytes_read=%lld file_bytes=%llu peak_rss_kb=%ld\n", seconds, BytesRead() - before,
-              static_cast<unsigned long long>(fs::file_size(file)), PeakRssKb());
+  std::printf("seconds=%.6f bytes_read=%lld file_bytes=%llu peak_rss_kb=%llu\n", seconds,
+              static_cast<long long>(BytesRead() - before), static_cast<unsigned long long>(fs::file_size(file)),
+              static_cast<unsigned long long>(PeakMemoryKb()));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "generate") return Generate(args[1], args[2]) ? 0 : 1;
-  if (args.size() == 2 && args[0] == "merge") return Merge(args[1]);
-  if (args.size() == 2 && args[0] == "floor") return Floor(args[1]);
-  if (args.size() == 2 && args[0] == "copy") return Copy(args[1]);
-  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
+  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+  const auto path = [&](std::size_t i) { return platform::PathFromUtf8(args[i]); };
+  if (args.size() == 3 && args[0] == "generate") return Generate(args[1], path(2)) ? 0 : 1;
+  if (args.size() == 2 && args[0] == "merge") return Merge(path(1));
+  if (args.size() == 2 && args[0] == "floor") return Floor(path(1));
+  if (args.size() == 2 && args[0] == "copy") return Copy(path(1));
+  if (args.size() == 2 && args[0] == "info") return Info(path(1));
   std::cerr << "usage: merge_bench generate CASE DIR | merge DIR | floor DIR | copy DIR | info FILE\n";
   return 2;
 }
