@@ -5,20 +5,21 @@
 //   merge_bench merge DIR           merges them into DIR/out/merged.mem
 //   merge_bench floor DIR           reads both sources whole and writes a file of the
 //                                   merged size, flushed and renamed like a merge
+//   merge_bench copy DIR            the same bytes read and written 2 MiB at a time by
+//                                   one thread, without memory the size of a record
 //   merge_bench info FILE           reads a file's recording information
 //
-// Each run prints one line of key=value figures.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
+// Each run prints one line of key=value figures. The output of an earlier run is
+// removed before the clock starts: freeing its blocks is no part of the task. The same
+// program is built for Windows and run there under wine: files go through the platform
+// layer alone (ReadOnlyFile, StagedOutputFile), and what the process measures of itself
+// through process_figures.h.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@
 #include "memfile/file_io.h"
 #include "memfile/mem_writer.h"
 #include "memfile/output_file.h"
+#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
 #include "merge/pair_values.h"
+#include "process_figures.h"
 
 namespace {
 
@@ -37,22 +40,9 @@ namespace fs = std::filesystem;
 using namespace memmerge;
 using Clock = std::chrono::steady_clock;
 
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-// Bytes this process has read through system calls so far.
-long long BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (io >> key >> value) {
-    if (key == "rchar:") return value;
-  }
-  return -1;
-}
+using bench::BytesRead;
+using bench::CpuSeconds;
+using bench::PeakMemoryKb;
 
 struct SideShape {
   std::string model;
@@ -99,8 +89,11 @@ bool Generate(const std::string& name, const fs::path& dir) {
   } else if (name == "large") {
     master = {"8835", 4, 8'000'000, "100", "80000", "10", 6000};
     slave = {"8841", 4, 8'000'000, "100", "80000", "20", 6000};
+  } else if (name == "huge") {
+    master = {"8835", 16, 16'000'000, "100", "160000", "10", 6000};
+    slave = {"8841", 16, 16'000'000, "100", "160000", "20", 6000};
   } else {
-    std::cerr << "unknown case " << name << " (aligned, resampled, mixed, large)\n";
+    std::cerr << "unknown case " << name << " (aligned, resampled, mixed, large, huge)\n";
     return false;
   }
   fs::create_directories(dir / "out");
@@ -130,24 +123,16 @@ bool ReadPair(const fs::path& dir, Pair& pair) {
   return true;
 }
 
-// The memory a pair may take by the merge's own accounting: both sources, the slave
-// value table and position map of a full record, and the merged table.
-double FormulaBytes(const Pair& pair) {
-  const double cs = pair.slave.AnalogChannelCount(), ns = pair.slave.TotalSampleCount;
-  const double cm = pair.master.AnalogChannelCount(), nm = pair.master.TotalSampleCount;
-  const double ls = *RecordSpanOf(pair.slave, "slave"), lm = *RecordSpanOf(pair.master, "master");
-  return 2 * (cs * ns + cs * (ls + 1) + cm * nm + (cm + cs) * nm) + 4 * (lm + 1);
-}
-
-void Report(double seconds, std::uint64_t bytes, const Pair* pair) {
-  std::printf("seconds=%.6f bytes=%llu peak_rss_kb=%ld", seconds, static_cast<unsigned long long>(bytes), PeakRssKb());
-  if (pair) std::printf(" formula_kb=%.0f", FormulaBytes(*pair) / 1024.0);
-  std::printf("\n");
+void Report(double seconds, double cpu_seconds, std::uint64_t bytes) {
+  std::printf("seconds=%.6f cpu_seconds=%.6f bytes=%llu peak_rss_kb=%llu\n", seconds, cpu_seconds,
+              static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(PeakMemoryKb()));
 }
 
 int Merge(const fs::path& dir) {
   Pair pair;
   if (!ReadPair(dir, pair)) return 1;
+  fs::remove(dir / "out" / "merged.mem");
+  const double cpu_start = CpuSeconds();
   const auto start = Clock::now();
   const auto merged =
       MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, {}, {}});
@@ -156,17 +141,21 @@ int Merge(const fs::path& dir) {
     std::cerr << EnglishText(merged.error()) << "\n";
     return 1;
   }
-  Report(seconds, merged->output_bytes, &pair);
+  Report(seconds, CpuSeconds() - cpu_start, merged->output_bytes);
   return 0;
 }
 
 // What no merge can beat: read both data sections whole, write as many bytes as the
-// merged file has, with the same durability (temporary name, flush, rename).
+// merged file has, with the same durability (temporary name, flush, rename): the
+// merge's own StagedOutputFile, so platform::CreateNewFile, WriteAll, FlushToDisk and
+// RenameOver on either system.
 int Floor(const fs::path& dir) {
   Pair pair;
   if (!ReadPair(dir, pair)) return 1;
+  fs::remove(dir / "out" / "floor.mem");
   const std::uint64_t header_bytes =
       (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave.AnalogChannelCount()) * 512;
+  const double cpu_start = CpuSeconds();
   const auto start = Clock::now();
   auto master = ReadOnlyFile::Open(dir / "master.mem");
   auto slave = ReadOnlyFile::Open(dir / "slave.mem");
@@ -192,12 +181,56 @@ int Floor(const fs::path& dir) {
   if (left > 0 && !output->Write(std::vector<std::uint8_t>(left, 0))) return 1;
   if (!output->Commit()) return 1;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  Report(seconds, header_bytes + data_bytes, &pair);
+  Report(seconds, CpuSeconds() - cpu_start, header_bytes + data_bytes);
+  return 0;
+}
+
+// A plain copy in chunks: the least one thread that never holds a record must do.
+int Copy(const fs::path& dir) {
+  Pair pair;
+  if (!ReadPair(dir, pair)) return 1;
+  fs::remove(dir / "out" / "copy.mem");
+  const std::uint64_t header_bytes =
+      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave.AnalogChannelCount()) * 512;
+  const double cpu_start = CpuSeconds();
+  const auto start = Clock::now();
+  auto master = ReadOnlyFile::Open(dir / "master.mem");
+  auto slave = ReadOnlyFile::Open(dir / "slave.mem");
+  if (!master || !slave) return 1;
+  const std::uint64_t data_bytes = DataSectionBytes(pair.master.AnalogChannelCount() + pair.slave.AnalogChannelCount(),
+                                                    pair.master.TotalSampleCount);
+  std::vector<std::uint8_t> header(header_bytes, 0);
+  auto output = StagedOutputFile::Create(dir / "out" / "copy.mem");
+  if (!output || !output->Write(header)) return 1;
+  std::vector<std::uint8_t> buffer(2 << 20);
+  std::uint64_t left = data_bytes;
+  for (auto [file, h] : {std::pair{&*master, &pair.master}, std::pair{&*slave, &pair.slave}}) {
+    std::uint64_t section =
+        std::min<std::uint64_t>(left, DataSectionBytes(h->AnalogChannelCount(), h->TotalSampleCount));
+    std::uint64_t at = DataSectionOffset(h->HeaderBlockCount);
+    while (section > 0) {
+      const auto n = std::min<std::uint64_t>(section, buffer.size());
+      if (!file->ReadExact(at, std::span(buffer.data(), n))) return 1;
+      if (!output->Write(std::span(buffer.data(), n))) return 1;
+      at += n;
+      section -= n;
+      left -= n;
+    }
+  }
+  std::fill(buffer.begin(), buffer.end(), 0);
+  while (left > 0) {
+    const auto n = std::min<std::uint64_t>(left, buffer.size());
+    if (!output->Write(std::span(buffer.data(), n))) return 1;
+    left -= n;
+  }
+  if (!output->Commit()) return 1;
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Report(seconds, CpuSeconds() - cpu_start, header_bytes + data_bytes);
   return 0;
 }
 
 int Info(const fs::path& file) {
-  const long long before = BytesRead();
+  const std::int64_t before = BytesRead();
   const auto start = Clock::now();
   const auto read = ReadRecordingHeader(file);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -205,19 +238,22 @@ int Info(const fs::path& file) {
     std::cerr << EnglishText(read.error()) << "\n";
     return 1;
   }
-  std::printf("seconds=%.6f bytes_read=%lld file_bytes=%llu peak_rss_kb=%ld\n", seconds, BytesRead() - before,
-              static_cast<unsigned long long>(fs::file_size(file)), PeakRssKb());
+  std::printf("seconds=%.6f bytes_read=%lld file_bytes=%llu peak_rss_kb=%llu\n", seconds,
+              static_cast<long long>(BytesRead() - before), static_cast<unsigned long long>(fs::file_size(file)),
+              static_cast<unsigned long long>(PeakMemoryKb()));
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 3 && args[0] == "generate") return Generate(args[1], args[2]) ? 0 : 1;
-  if (args.size() == 2 && args[0] == "merge") return Merge(args[1]);
-  if (args.size() == 2 && args[0] == "floor") return Floor(args[1]);
-  if (args.size() == 2 && args[0] == "info") return Info(args[1]);
-  std::cerr << "usage: merge_bench generate CASE DIR | merge DIR | floor DIR | info FILE\n";
+  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+  const auto path = [&](std::size_t i) { return platform::PathFromUtf8(args[i]); };
+  if (args.size() == 3 && args[0] == "generate") return Generate(args[1], path(2)) ? 0 : 1;
+  if (args.size() == 2 && args[0] == "merge") return Merge(path(1));
+  if (args.size() == 2 && args[0] == "floor") return Floor(path(1));
+  if (args.size() == 2 && args[0] == "copy") return Copy(path(1));
+  if (args.size() == 2 && args[0] == "info") return Info(path(1));
+  std::cerr << "usage: merge_bench generate CASE DIR | merge DIR | floor DIR | copy DIR | info FILE\n";
   return 2;
 }

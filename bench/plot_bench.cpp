@@ -8,8 +8,6 @@
 // draw_seconds (the first picture of that size: the min/max pass over every channel
 // and the painting), repaint_seconds (the same size again, as a window repaints from
 // its kept columns) and the peak resident memory.
-#include <sys/resource.h>
-
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "memfile/mem_writer.h"
+#include "process_figures.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
 
@@ -30,12 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kChannels = 16;
 constexpr std::int64_t kSamples = 8'000'000;
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -100,7 +93,7 @@ int Draw(const std::string& file, int width, int height) {
 
   std::cout << "channels=" << waveform->channels.size() << " samples=" << waveform->sample_count()
             << " load_seconds=" << load_seconds << " draw_seconds=" << draw_seconds
-            << " repaint_seconds=" << repaint_seconds << " peak_rss_kb=" << PeakRssKb() << "\n";
+            << " repaint_seconds=" << repaint_seconds << " peak_rss_kb=" << bench::PeakMemoryKb() << "\n";
   return 0;
 }
 

@@ -2,22 +2,33 @@
 
 #include <algorithm>
 #include <cstdio>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstring>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "memfile/data_section.h"
 #include "memfile/number_text.h"
 #include "memfile/rounding.h"
 #include "memfile/shown_values.h"
 #include "memfile/word_format.h"
 #include "merge/pair_values.h"
+#include "merge/sample_kernels.h"
 #include "merge/slave_time_map.h"
 
 namespace memmerge {
 namespace {
+
+using detail::CopyColumns;
+using detail::DecodeScaled;
+using detail::Fits16;
+using detail::InterpolateRow;
+using detail::InterpolationCannotFail;
+using detail::Scale;
+using detail::Scaled;
+using detail::ValueRange;
+using detail::WithScale;
 
 // Where and why a value left what its word format or 16 bits hold. The hot loops only
 // record this; the message is built once, outside them.
@@ -63,50 +74,6 @@ Error FaultError(const Fault& fault, const ReadOnlyFile& file, WordFormat target
   return error(Verbatim(name));
 }
 
-inline bool Fits16(int v) { return v >= -32768 && v <= 32767; }
-
-// A 16-bit value times the scale factor, rounded half to even. The factor is 1, 4 or a
-// quarter: a 16-bit value is exact in single precision and its product with these is
-// exact in double, so integer arithmetic gives the very same results.
-enum class Scale { One, Four, Quarter, Other };
-
-Scale ScaleOf(float factor) {
-  if (factor == 1.0f) return Scale::One;
-  if (factor == 4.0f) return Scale::Four;
-  if (factor == 0.25f) return Scale::Quarter;
-  return Scale::Other;
-}
-
-template <Scale S>
-inline int Scaled(int value, double factor) {
-  if constexpr (S == Scale::One) {
-    return value;
-  } else if constexpr (S == Scale::Four) {
-    return value * 4;
-  } else if constexpr (S == Scale::Quarter) {
-    const int quotient = value >> 2;  // rounds toward minus infinity
-    const int remainder = value & 3;  // so that value = 4 x quotient + remainder
-    return quotient + (remainder == 3 || (remainder == 2 && (quotient & 1) != 0));
-  } else {
-    return RoundHalfEvenInt(static_cast<double>(static_cast<float>(value)) * factor);
-  }
-}
-
-template <class Body>
-auto WithScale(float factor, Body&& body) {
-  switch (ScaleOf(factor)) {
-    case Scale::One:
-      return body.template operator()<Scale::One>();
-    case Scale::Four:
-      return body.template operator()<Scale::Four>();
-    case Scale::Quarter:
-      return body.template operator()<Scale::Quarter>();
-    case Scale::Other:
-      break;
-  }
-  return body.template operator()<Scale::Other>();
-}
-
 // The invert flags of one side's channels as bytes: the hot loops test them per word.
 std::vector<char> InvertFlags(const ChannelSet& inverted, std::int64_t channels) {
   std::vector<char> flags(static_cast<std::size_t>(channels), 0);
@@ -118,45 +85,155 @@ std::vector<char> InvertFlags(const ChannelSet& inverted, std::int64_t channels)
 
 bool Any(const std::vector<char>& flags) { return std::find(flags.begin(), flags.end(), 1) != flags.end(); }
 
-// Columns 0..C_M-1: the master's words as stored, or negated where inverted. The master's
-// data section is read straight into the end of the merged table and spread into its
-// columns from the front: merged row k ends no later than master row k + 1 begins, so no
-// master row is overwritten before it is moved.
-Status PlaceMasterColumns(const DataMergeInput& in, WordTable& merged) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t nm = merged.samples();
-  const std::int64_t width = merged.channels();
-  const std::span<std::uint8_t> bytes = merged.bytes();
-  const std::size_t master_bytes = DataSectionBytes(cm, nm);
-  const std::span<std::uint8_t> tail = bytes.subspan(bytes.size() - master_bytes);
-  if (auto read = ReadDataSectionInto(in.master, in.master_header.HeaderBlockCount, cm, nm, tail); !read) {
-    return read.error();
+// The checks of the data merge. The merge of a whole record in memory ran them one
+// after the other, each over the whole record: aligned, the master's inverted channels
+// and then the slave's channels; resampling, every slave value, then the master's
+// inverted channels, then the interpolation.
+enum class Check { SlaveValues, MasterInversion, AlignedSlave, Interpolation };
+
+// Of the faults the chunks have found so far, the one that merge met first. A chunk
+// runs every check on its own rows, so a later chunk may still find a fault that an
+// earlier check would have met.
+class FirstFault {
+ public:
+  explicit FirstFault(Check first_check) : first_check_(first_check) {}
+
+  void Offer(const Fault& fault, Check check) {
+    if (!fault || (found() && !(Key(fault, check) < Key(fault_, check_)))) return;
+    fault_ = fault;
+    check_ = check;
   }
-  for (std::int64_t k = 0; k < nm; ++k) {
-    // Word by word from the front: a row may overlap its own source, never one unread.
-    StoredWord* to = merged.words() + k * width;
-    const StoredWord* from = reinterpret_cast<const StoredWord*>(tail.data()) + k * cm;
-    for (std::int64_t c = 0; c < cm; ++c) to[c] = from[c];
+  bool found() const { return static_cast<bool>(fault_); }
+  // The first check of a case meets the record in the order it is streamed, sample by
+  // sample, so nothing found later can come before its first fault.
+  bool settled() const { return found() && check_ == first_check_; }
+
+  Error ToError(const DataMergeInput& in) const {
+    return FaultError(fault_, check_ == Check::MasterInversion ? in.master : in.slave, in.master_header.Format,
+                      in.sample_scale_factor);
   }
 
-  const std::vector<char> inverted = InvertFlags(in.master_inverted, cm);
-  if (!Any(inverted)) return {};
-  const Fault fault = WithWordFormat(in.master_header.Format, [&]<WordFormat Layout>() {
-    for (std::int64_t k = 0; k < nm; ++k) {
-      StoredWord* target = &merged.at(k, 0);
-      for (std::int64_t c = 0; c < cm; ++c) {
-        if (!inverted[c]) continue;
-        int value = 0;
-        if (!Decode<Layout>(target[c], value)) return Fault{Fault::Undecodable, c, k, 0, 0, target[c]};
-        if (value == -32768) return Fault{Fault::CannotNegate, c, k};
-        if (!Encode<Layout>(-value, target[c])) return Fault{Fault::Unencodable, c, k, -value};
-      }
+ private:
+  static std::tuple<int, std::int64_t, std::int64_t> Key(const Fault& fault, Check check) {
+    switch (check) {
+      case Check::SlaveValues:
+        return {0, fault.sample, fault.channel};
+      case Check::MasterInversion:
+        return {1, fault.sample, fault.channel};
+      case Check::AlignedSlave:  // one channel after the other
+        return {2, fault.channel, fault.sample};
+      case Check::Interpolation:
+        break;
     }
-    return Fault{};
-  });
-  if (fault) return FaultError(fault, in.master, in.master_header.Format, in.sample_scale_factor);
-  return {};
+    return {2, fault.sample, fault.channel};
+  }
+
+  Check first_check_;
+  Fault fault_;
+  Check check_ = Check::SlaveValues;
+};
+
+StoredWord* WordsOf(std::span<std::uint8_t> bytes) { return reinterpret_cast<StoredWord*>(bytes.data()); }
+
+// Rows first .. first + count - 1 of a source's data section.
+Status ReadRows(const ReadOnlyFile& file, const RecordingHeader& header, std::int64_t first, std::int64_t count,
+                void* dest) {
+  const std::int64_t channels = header.AnalogChannelCount();
+  const std::uint64_t offset = DataSectionOffset(header.HeaderBlockCount) + DataSectionBytes(channels, first);
+  return file.ReadExact(offset, {static_cast<std::uint8_t*>(dest), DataSectionBytes(channels, count)});
 }
+
+// Columns 0..C_M-1 of each chunk: the master's rows, read in turn, as stored or negated
+// where inverted.
+class MasterColumns {
+ public:
+  MasterColumns(const DataMergeInput& in, std::int64_t chunk_rows)
+      : in_(in),
+        cm_(in.master_header.AnalogChannelCount()),
+        inverted_(InvertFlags(in.master_inverted, cm_)),
+        any_inverted_(Any(inverted_)),
+        rows_(static_cast<std::size_t>(cm_ * chunk_rows)) {}
+
+  struct Placed {
+    Status read;
+    Fault fault;  // a value that cannot be inverted
+  };
+
+  // Rows k0 .. k0 + count - 1 into the merged rows of width words.
+  Placed Place(std::int64_t k0, std::int64_t count, StoredWord* merged, std::int64_t width) {
+    if (auto read = ReadRows(in_.master, in_.master_header, k0, count, rows_.data()); !read) return {read, {}};
+    CopyColumns(rows_.data(), cm_, merged, width, cm_, count);
+    if (!any_inverted_) return {};
+    return {{}, Invert(k0, count, merged, width)};
+  }
+
+ private:
+  Fault Invert(std::int64_t k0, std::int64_t count, StoredWord* merged, std::int64_t width) const {
+    return WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
+      for (std::int64_t r = 0; r < count; ++r) {
+        StoredWord* target = merged + r * width;
+        const std::int64_t k = k0 + r;
+        for (std::int64_t c = 0; c < cm_; ++c) {
+          if (!inverted_[c]) continue;
+          int value = 0;
+          if (!Decode<Layout>(target[c], value)) return Fault{Fault::Undecodable, c, k, 0, 0, target[c]};
+          if (value == -32768) return Fault{Fault::CannotNegate, c, k};
+          if (!Encode<Layout>(-value, target[c])) return Fault{Fault::Unencodable, c, k, -value};
+        }
+      }
+      return Fault{};
+    });
+  }
+
+  const DataMergeInput& in_;
+  std::int64_t cm_;
+  std::vector<char> inverted_;
+  bool any_inverted_;
+  std::vector<StoredWord> rows_;
+};
+
+// Buffers of merged rows in flight: one being computed, the others being prepared or
+// written.
+constexpr int kChunkBuffers = 4;
+
+// The chunks of the merged data section, in order. The master's columns are placed by
+// the pipeline's thread before a chunk reaches the computing thread, which then adds
+// the slave's; the two threads share the work of a chunk.
+class MergedChunks {
+ public:
+  MergedChunks(const DataMergeInput& in, std::int64_t chunk_rows, const ChunkPipeline::WriteFunction& write)
+      : chunk_rows_(chunk_rows),
+        samples_(in.master_header.TotalSampleCount),
+        width_(in.master_header.AnalogChannelCount() + in.slave_header.AnalogChannelCount()),
+        master_(in, chunk_rows),
+        placed_(kChunkBuffers),
+        pipeline_((samples_ + chunk_rows - 1) / chunk_rows, DataSectionBytes(width_, chunk_rows), kChunkBuffers,
+                  [this](std::int64_t chunk, std::span<std::uint8_t> memory) {
+                    placed_[static_cast<std::size_t>(chunk % kChunkBuffers)] =
+                        master_.Place(first_row(chunk), rows(chunk), WordsOf(memory), width_);
+                  },
+                  write) {}
+
+  std::int64_t count() const { return (samples_ + chunk_rows_ - 1) / chunk_rows_; }
+  std::int64_t first_row(std::int64_t chunk) const { return chunk * chunk_rows_; }
+  std::int64_t rows(std::int64_t chunk) const { return std::min(chunk_rows_, samples_ - first_row(chunk)); }
+
+  // Chunk after chunk: its rows, the master's columns in place.
+  StoredWord* Next() { return WordsOf(pipeline_.Next()); }
+  // How the master's columns of the chunk Next gave out last went.
+  const MasterColumns::Placed& placed(std::int64_t chunk) const {
+    return placed_[static_cast<std::size_t>(chunk % kChunkBuffers)];
+  }
+  void Deliver(std::int64_t chunk) { pipeline_.Deliver(DataSectionBytes(width_, rows(chunk))); }
+  void Skip() { pipeline_.Skip(); }
+  Status Finish() { return pipeline_.Finish(); }
+
+ private:
+  std::int64_t chunk_rows_, samples_, width_;
+  MasterColumns master_;                       // used by the pipeline's thread alone
+  std::vector<MasterColumns::Placed> placed_;  // by buffer
+  ChunkPipeline pipeline_;                     // last: its thread uses the members above
+};
 
 // A slave word as a value in the master's scale: decoded, negated when inverted (before
 // the scaling), times the scale factor and rounded. Same-layout words never get here
@@ -179,171 +256,206 @@ inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, s
   return Fault{};
 }
 
-// Aligned case: slave sample k is master sample k; the rest of the slave columns stay
-// 0x0000 in either layout.
-Status FillAlignedSlaveColumns(const DataMergeInput& in, const WordTable& slave, WordTable& merged) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t cs = slave.channels();
-  const std::int64_t n = std::min(merged.samples(), slave.samples());
-  const std::vector<char> inverted = InvertFlags(in.slave_inverted, cs);
-  const bool same_layout = in.master_header.Format == in.slave_header.Format;
-  const double factor = in.sample_scale_factor;
+// Aligned case: slave sample k is master sample k; beyond the slave's samples its
+// columns hold 0x0000 in either layout.
+class AlignedMerge {
+ public:
+  AlignedMerge(const DataMergeInput& in, ChunkRows rows)
+      : in_(in),
+        cm_(in.master_header.AnalogChannelCount()),
+        cs_(in.slave_header.AnalogChannelCount()),
+        width_(cm_ + cs_),
+        nm_(in.master_header.TotalSampleCount),
+        ns_(in.slave_header.TotalSampleCount),
+        chunk_rows_(rows.merged),
+        inverted_(InvertFlags(in.slave_inverted, cs_)),
+        same_layout_(in.master_header.Format == in.slave_header.Format),
+        slave_rows_(static_cast<std::size_t>(cs_ * rows.merged)) {}
 
-  for (std::int64_t k = 0; k < n; ++k) {
-    std::copy_n(&slave.at(k, 0), cs, &merged.at(k, cm));
+  Status Run(const ChunkPipeline::WriteFunction& write) {
+    FirstFault first(Check::MasterInversion);
+    MergedChunks chunks(in_, chunk_rows_, write);
+    for (std::int64_t n = 0; n < chunks.count(); ++n) {
+      StoredWord* merged = chunks.Next();
+      const auto& placed = chunks.placed(n);
+      if (!placed.read) return placed.read;
+      first.Offer(placed.fault, Check::MasterInversion);
+      if (first.settled()) break;
+      if (auto slave = PlaceSlave(chunks.first_row(n), chunks.rows(n), merged, first); !slave) return slave;
+      if (first.found()) {
+        chunks.Skip();
+      } else {
+        chunks.Deliver(n);
+      }
+    }
+    if (first.found()) return first.ToError(in_);
+    return chunks.Finish();
   }
-  for (std::int64_t k = n; k < merged.samples(); ++k) {
-    std::memset(&merged.at(k, cm), 0, static_cast<std::size_t>(cs) * sizeof(StoredWord));
-  }
-  if (same_layout && !Any(inverted)) return {};
 
-  const Fault fault = WithWordFormat(in.slave_header.Format, [&]<WordFormat SlaveLayout>() {
-    return WithWordFormat(in.master_header.Format, [&]<WordFormat MasterLayout>() {
-      return WithScale(in.sample_scale_factor, [&]<Scale S>() {
-        for (std::int64_t c = 0; c < cs; ++c) {
-          if (same_layout && !inverted[c]) continue;  // already copied as stored
-          for (std::int64_t k = 0; k < n; ++k) {
-            StoredWord& word = merged.at(k, cm + c);
-            if (const Fault f = ConvertSlaveWord<SlaveLayout, MasterLayout, S>(word, inverted[c], factor, c, k, word)) {
-              return f;
+ private:
+  Status PlaceSlave(std::int64_t k0, std::int64_t count, StoredWord* merged, FirstFault& first) {
+    const std::int64_t present = std::clamp<std::int64_t>(ns_ - k0, 0, count);
+    if (present > 0) {
+      if (auto read = ReadRows(in_.slave, in_.slave_header, k0, present, slave_rows_.data()); !read) return read;
+    }
+    CopyColumns(slave_rows_.data(), cs_, merged + cm_, width_, cs_, present);
+    for (std::int64_t r = present; r < count; ++r) {
+      std::memset(merged + r * width_ + cm_, 0, static_cast<std::size_t>(cs_) * sizeof(StoredWord));
+    }
+    if (same_layout_ && !Any(inverted_)) return {};
+    first.Offer(Convert(k0, present, merged), Check::AlignedSlave);
+    return {};
+  }
+
+  // The slave's words of rows k0 .. k0 + count - 1 in place, channel after channel.
+  Fault Convert(std::int64_t k0, std::int64_t count, StoredWord* merged) const {
+    const double factor = in_.sample_scale_factor;
+    return WithWordFormat(in_.slave_header.Format, [&]<WordFormat SlaveLayout>() {
+      return WithWordFormat(in_.master_header.Format, [&]<WordFormat MasterLayout>() {
+        return WithScale(in_.sample_scale_factor, [&]<Scale S>() {
+          for (std::int64_t c = 0; c < cs_; ++c) {
+            if (same_layout_ && !inverted_[c]) continue;  // already copied as stored
+            for (std::int64_t r = 0; r < count; ++r) {
+              StoredWord& word = merged[r * width_ + cm_ + c];
+              if (const Fault f =
+                      ConvertSlaveWord<SlaveLayout, MasterLayout, S>(word, inverted_[c], factor, c, k0 + r, word)) {
+                return f;
+              }
             }
           }
+          return Fault{};
+        });
+      });
+    });
+  }
+
+  const DataMergeInput& in_;
+  std::int64_t cm_, cs_, width_;
+  std::int64_t nm_, ns_;
+  std::int64_t chunk_rows_;
+  std::vector<char> inverted_;
+  bool same_layout_;
+  std::vector<StoredWord> slave_rows_;
+};
+
+// The slave's values, decoded and scaled, around the positions the interpolation needs.
+// The slave is read in order from its first sample and every word is checked once as it
+// arrives, so the first word that fails is the first in the file, as in a merge that
+// decoded the whole slave before anything else; only a few rows are kept. Positions
+// that run backwards (a negative rate) read rows again.
+class SlaveWindow {
+ public:
+  SlaveWindow(const DataMergeInput& in, std::int64_t capacity, FirstFault& first)
+      : in_(in),
+        cs_(in.slave_header.AnalogChannelCount()),
+        ns_(in.slave_header.TotalSampleCount),
+        capacity_(capacity),
+        words_(static_cast<std::size_t>(cs_ * capacity)),
+        values_(static_cast<std::size_t>(cs_ * capacity)),
+        first_fault_(first) {}
+
+  bool Holds(std::int64_t lo, std::int64_t hi) const { return lo >= first_ && hi < end_; }
+  // Rows lo..hi (hi <= lo + 1, hi below N_S) into memory. False when the slave could not
+  // be read (read_error) or a word of it failed (given to the first fault).
+  bool Fetch(std::int64_t lo, std::int64_t hi) {
+    if (hi < checked_) {
+      // Rows checked before: read again a window that ends at hi when going backwards
+      // (the next positions lie below), or starts at lo.
+      const std::int64_t start = lo < first_ ? std::max<std::int64_t>(0, hi + 1 - capacity_) : lo;
+      const std::int64_t count = std::min(capacity_, checked_ - start);
+      range_ = {};
+      if (!Load(start, count, values_.data())) return false;
+      first_ = start;
+      end_ = start + count;
+      return true;
+    }
+    // Onwards: every row up to hi is read and checked in order, the rows from lo on kept.
+    if (end_ != checked_ || lo < first_) {
+      first_ = end_ = std::min(lo, checked_);
+      range_ = {};
+    }
+    while (end_ <= hi) {
+      if (first_ < lo) {
+        const std::int64_t kept_from = std::min(lo, end_);
+        std::memmove(values_.data(), Row(kept_from),
+                     static_cast<std::size_t>((end_ - kept_from) * cs_) * sizeof(double));
+        first_ = kept_from;
+        range_ = {};
+        for (std::int64_t i = 0; i < (end_ - first_) * cs_; ++i) range_.Add(static_cast<int>(values_[i]));
+      }
+      const std::int64_t count = std::min(capacity_ - (end_ - first_), ns_ - end_);
+      if (!Load(end_, count, values_.data() + (end_ - first_) * cs_)) return false;
+      end_ += count;
+      checked_ = std::max(checked_, end_);
+    }
+    return true;
+  }
+  // Row j, once in memory.
+  const double* Row(std::int64_t j) const { return values_.data() + (j - first_) * cs_; }
+  // The rows in memory: first_row() .. end_row() - 1.
+  std::int64_t first_row() const { return first_; }
+  std::int64_t end_row() const { return end_; }
+  // The values of the rows in memory.
+  const ValueRange& range() const { return range_; }
+
+  // Checks the rows no position reached: the whole-record merge decoded them too.
+  bool Drain() {
+    while (checked_ < ns_) {
+      const std::int64_t count = std::min(capacity_, ns_ - checked_);
+      range_ = {};
+      if (!Load(checked_, count, values_.data())) return false;
+      first_ = checked_;
+      end_ = checked_ = checked_ + count;
+    }
+    return true;
+  }
+
+  const std::optional<Error>& read_error() const { return read_error_; }
+
+ private:
+  // Reads rows from .. from + count - 1 and decodes them into dest, widening the range.
+  bool Load(std::int64_t from, std::int64_t count, double* dest) {
+    if (auto read = ReadRows(in_.slave, in_.slave_header, from, count, words_.data()); !read) {
+      read_error_ = read.error();
+      return false;
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(words_.data());
+    const std::size_t words = static_cast<std::size_t>(count * cs_);
+    const double factor = in_.sample_scale_factor;
+    const Fault fault = WithWordFormat(in_.slave_header.Format, [&]<WordFormat Layout>() {
+      return WithScale(in_.sample_scale_factor, [&]<Scale S>() {
+        if (DecodeScaled<Layout, S>(bytes, words, factor, dest, range_)) return Fault{};
+        // Some word fails: the plain loop names the first.
+        for (std::size_t i = 0; i < words; ++i) {
+          const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
+          const auto c = static_cast<std::int64_t>(i) % cs_;
+          const auto j = from + static_cast<std::int64_t>(i) / cs_;
+          int value = 0;
+          if (!Decode<Layout>(word, value)) return Fault{Fault::Undecodable, c, j, 0, 0, word};
+          const int scaled = Scaled<S>(value, factor);
+          if (!Fits16(scaled)) return Fault{Fault::ScaledTooLarge, c, j, value};
+          range_.Add(scaled);
+          dest[i] = scaled;
         }
         return Fault{};
       });
     });
-  });
-  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
-  return {};
-}
-
-// The slave's values decoded and scaled once, in place of its words (both take two
-// bytes), sample-major so that one master sample reads the neighbouring slave samples of
-// all channels from two adjacent rows.
-Result<const std::int16_t*> DecodeSlaveValuesInPlace(const DataMergeInput& in, WordTable& slave) {
-  std::uint8_t* const bytes = slave.bytes().data();
-  const std::size_t count = slave.word_count();
-  const double factor = in.sample_scale_factor;
-  const std::int64_t cs = slave.channels();
-  const Fault fault = WithWordFormat(in.slave_header.Format, [&]<WordFormat Layout>() {
-    return WithScale(in.sample_scale_factor, [&]<Scale S>() {
-      for (std::size_t i = 0; i < count; ++i) {
-        const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
-        int value = 0;
-        if (!Decode<Layout>(word, value)) {
-          return Fault{
-              Fault::Undecodable, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs, 0, 0, word};
-        }
-        const int scaled = Scaled<S>(value, factor);
-        if (!Fits16(scaled)) {
-          return Fault{Fault::ScaledTooLarge, static_cast<std::int64_t>(i) % cs, static_cast<std::int64_t>(i) / cs,
-                       value};
-        }
-        const auto entry = static_cast<std::int16_t>(scaled);
-        std::memcpy(bytes + 2 * i, &entry, sizeof entry);
-      }
-      return Fault{};
-    });
-  });
-  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
-  return reinterpret_cast<const std::int16_t*>(bytes);
-}
-
-#if defined(__SSE2__)
-// Four neighbouring channels of one master sample at once, with the very operations of
-// the scalar loop (double multiply, then add, then the conversion that rounds halves to
-// even), so every word comes out the same. False, writing nothing, when a difference or
-// a word would leave its range: the scalar loop then finds and names the fault.
-template <WordFormat MasterLayout>
-inline bool InterpolateFour(__m128d f, const std::int16_t* y0, const std::int16_t* y1, StoredWord* target) {
-  const __m128i y0_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y0));
-  const __m128i y1_16 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(y1));
-  const __m128i a = _mm_srai_epi32(_mm_unpacklo_epi16(y0_16, y0_16), 16);
-  const __m128i b = _mm_srai_epi32(_mm_unpacklo_epi16(y1_16, y1_16), 16);
-  const __m128i d = _mm_sub_epi32(b, a);
-  const __m128i d_saturated = _mm_packs_epi32(d, d);
-  const __m128i d_back = _mm_srai_epi32(_mm_unpacklo_epi16(d_saturated, d_saturated), 16);
-  if (_mm_movemask_epi8(_mm_cmpeq_epi32(d, d_back)) != 0xFFFF) return false;
-
-  const __m128d low = _mm_add_pd(_mm_mul_pd(f, _mm_cvtepi32_pd(d)), _mm_cvtepi32_pd(a));
-  const __m128d high = _mm_add_pd(_mm_mul_pd(f, _mm_cvtepi32_pd(_mm_shuffle_epi32(d, 0xEE))),
-                                  _mm_cvtepi32_pd(_mm_shuffle_epi32(a, 0xEE)));
-  __m128i v = _mm_unpacklo_epi64(_mm_cvtpd_epi32(low), _mm_cvtpd_epi32(high));
-  if constexpr (MasterLayout == WordFormat::Offset8192) {
-    v = _mm_add_epi32(v, _mm_set1_epi32(kOffset8192));
-    const __m128i outside =
-        _mm_or_si128(_mm_cmplt_epi32(v, _mm_setzero_si128()), _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7FFF)));
-    if (_mm_movemask_epi8(outside) != 0) return false;
+    if (!fault) return true;
+    first_fault_.Offer(fault, Check::SlaveValues);
+    return false;
   }
-  // Interpolated values lie between two 16-bit values, so packing never saturates.
-  __m128i words = _mm_packs_epi32(v, v);
-  words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));  // high byte first
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(target), words);
-  return true;
-}
-#endif
 
-// Resampling case: every master sample's position on the slave axis, the slave value
-// there by linear interpolation, 0 outside the slave's record.
-template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
-Fault ResampleSlaveColumns(const std::int16_t* values, std::int64_t slave_samples, std::int32_t slave_span,
-                           const SlavePositionMap& map, const std::vector<char>& inverted, std::int64_t cm,
-                           std::int64_t cs, WordTable& merged) {
-  StoredWord fill{};
-  Encode<MasterLayout>(0, fill);
-  const double last = slave_span;
-  // Slave samples from N_S up to the span read as 0: the table stands for a full record.
-  const std::vector<std::int16_t> zero_row(static_cast<std::size_t>(cs), 0);
-  const auto row = [&](std::int64_t j) { return j < slave_samples ? values + j * cs : zero_row.data(); };
-  const auto finish = [&](int v, std::int64_t c, std::int64_t k, StoredWord& target) {
-    if constexpr (AnyInverted) {
-      if (inverted[c]) {
-        if (v == -32768) return Fault{Fault::CannotNegate, c, k, 0, 0, {}, true};
-        v = -v;
-      }
-    }
-    if (!Encode<MasterLayout>(v, target)) return Fault{Fault::Unencodable, c, k, v, 0, {}, true};
-    return Fault{};
-  };
-
-  for (std::int64_t k = 0; k < merged.samples(); ++k) {
-    const float x = map[k];
-    StoredWord* target = &merged.at(k, cm);
-    if (x < 0.0f || static_cast<double>(x) > last) {
-      std::fill(target, target + cs, fill);
-      continue;
-    }
-    if (static_cast<double>(x) == last) {
-      const std::int16_t* y = row(slave_span);
-      for (std::int64_t c = 0; c < cs; ++c) {
-        if (const Fault f = finish(y[c], c, k, target[c])) return f;
-      }
-      continue;
-    }
-    const auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
-    const double f = static_cast<double>(x) - static_cast<double>(i);
-    const std::int16_t* y0 = row(i);
-    const std::int16_t* y1 = row(i + 1);
-    std::int64_t c = 0;
-#if defined(__SSE2__)
-    if constexpr (HardwareRounding && !AnyInverted) {
-      const __m128d f2 = _mm_set1_pd(f);
-      for (; c + 4 <= cs; c += 4) {
-        if (!InterpolateFour<MasterLayout>(f2, y0 + c, y1 + c, target + c)) break;
-      }
-    }
-#endif
-    for (; c < cs; ++c) {
-      const int d = y1[c] - y0[c];
-      if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, y1[c], y0[c], {}, true};
-      // d and y0 are exact in single precision, so widening them straight to double is
-      // the same as widening through single. The value lies between y0 and y1.
-      const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(y0[c]));
-      if (const Fault fault = finish(v, c, k, target[c])) return fault;
-    }
-  }
-  return Fault{};
-}
+  const DataMergeInput& in_;
+  std::int64_t cs_, ns_;
+  std::int64_t capacity_;
+  std::vector<StoredWord> words_;  // as read
+  std::vector<double> values_;     // rows first_ .. end_ - 1, decoded and scaled
+  ValueRange range_;               // of those rows
+  std::int64_t first_ = 0, end_ = 0;
+  std::int64_t checked_ = 0;  // rows 0 .. checked_ - 1 have been decoded without a fault
+  FirstFault& first_fault_;
+  std::optional<Error> read_error_;
+};
 
 Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, std::int32_t span) {
   if (samples <= static_cast<std::int64_t>(span) + 1) return {};
@@ -351,51 +463,181 @@ Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, st
                                               static_cast<std::int64_t>(span) + 1));
 }
 
-Result<WordTable> MergeAligned(const DataMergeInput& in) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t cs = in.slave_header.AnalogChannelCount();
-  WordTable merged(cm + cs, in.master_header.TotalSampleCount, false);
-  if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
-  auto slave = ReadDataSection(in.slave, in.slave_header.HeaderBlockCount, cs, in.slave_header.TotalSampleCount);
-  if (!slave) return slave.error();
-  if (auto filled = FillAlignedSlaveColumns(in, *slave, merged); !filled) return filled.error();
-  return merged;
-}
+// Resampling case: every master sample's position on the slave axis, the slave value
+// there by linear interpolation, 0 outside the slave's record.
+class ResampledMerge {
+ public:
+  ResampledMerge(const DataMergeInput& in, ChunkRows rows, std::int32_t slave_span)
+      : in_(in),
+        cm_(in.master_header.AnalogChannelCount()),
+        cs_(in.slave_header.AnalogChannelCount()),
+        width_(cm_ + cs_),
+        nm_(in.master_header.TotalSampleCount),
+        ns_(in.slave_header.TotalSampleCount),
+        slave_span_(slave_span),
+        rows_(rows),
+        map_(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
+             in.master_pretrigger),
+        positions_(static_cast<std::size_t>(rows.merged)),
+        inverted_(InvertFlags(in.slave_inverted, cs_)),
+        negate_(inverted_.begin(), inverted_.end()),
+        zero_row_(static_cast<std::size_t>(cs_), 0.0) {
+    for (auto& mask : negate_) mask = -mask;
+  }
 
-Result<WordTable> MergeResampled(const DataMergeInput& in) {
-  const std::int64_t cm = in.master_header.AnalogChannelCount();
-  const std::int64_t cs = in.slave_header.AnalogChannelCount();
-  const std::int64_t nm = in.master_header.TotalSampleCount;
-  const std::int64_t ns = in.slave_header.TotalSampleCount;
+  Status Run(const ChunkPipeline::WriteFunction& write) {
+    FirstFault first(Check::SlaveValues);
+    SlaveWindow window(in_, rows_.slave, first);
+    MergedChunks chunks(in_, rows_.merged, write);
+    const bool hardware = HardwareRoundsHalfToEven();
+    for (std::int64_t n = 0; n < chunks.count(); ++n) {
+      StoredWord* merged = chunks.Next();
+      const auto& placed = chunks.placed(n);
+      if (!placed.read) return placed.read;
+      first.Offer(placed.fault, Check::MasterInversion);
+      const std::int64_t k0 = chunks.first_row(n);
+      const std::int64_t count = chunks.rows(n);
+      const Fault fault = WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
+        const auto run = [&]<bool Inverted>() {
+          return hardware ? Interpolate<Layout, Inverted, true>(window, k0, count, merged)
+                          : Interpolate<Layout, Inverted, false>(window, k0, count, merged);
+        };
+        return Any(inverted_) ? run.template operator()<true>() : run.template operator()<false>();
+      });
+      if (window.read_error()) return *window.read_error();
+      first.Offer(fault, Check::Interpolation);
+      if (first.settled()) break;
+      if (first.found()) {
+        chunks.Skip();
+      } else {
+        chunks.Deliver(n);
+      }
+    }
+    if (!first.settled() && !window.Drain() && window.read_error()) return *window.read_error();
+    if (first.found()) return first.ToError(in_);
+    return chunks.Finish();
+  }
+
+ private:
+  // Rows k0 .. k0 + count - 1 of the slave columns. An empty fault also when the window
+  // stopped: it holds the reason.
+  template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
+  Fault Interpolate(SlaveWindow& window, std::int64_t k0, std::int64_t count, StoredWord* merged) {
+    StoredWord fill{};
+    Encode<MasterLayout>(0, fill);
+    const double last = slave_span_;
+    const std::int64_t ns = ns_, cs = cs_;
+    // Whether the values in memory, and the 0 of samples from N_S on, can take the
+    // interpolation without its checks.
+    const auto unchecked = [&] {
+      ValueRange range = window.range();
+      range.Add(0);
+      return HardwareRounding && InterpolationCannotFail<MasterLayout, AnyInverted>(range);
+    };
+    bool fast = unchecked();
+    // Slave samples from N_S up to the span read as 0: the table stood for a full record.
+    const auto need = [&](std::int64_t lo, std::int64_t hi) {
+      if (lo >= ns || window.Holds(lo, std::min(hi, ns - 1))) return true;
+      if (!window.Fetch(lo, std::min(hi, ns - 1))) return false;
+      fast = unchecked();
+      return true;
+    };
+    const auto row = [&](std::int64_t j) { return j < ns ? window.Row(j) : zero_row_.data(); };
+    const auto finish = [&](int v, std::int64_t c, std::int64_t k, StoredWord& target) {
+      if constexpr (AnyInverted) {
+        if (inverted_[c]) {
+          if (v == -32768) return Fault{Fault::CannotNegate, c, k, 0, 0, {}, true};
+          v = -v;
+        }
+      }
+      if (!Encode<MasterLayout>(v, target)) return Fault{Fault::Unencodable, c, k, v, 0, {}, true};
+      return Fault{};
+    };
+
+    map_.Fill(k0, count, positions_.data());
+    std::int64_t r = 0;
+    while (r < count) {
+      const std::int64_t k = k0 + r;
+      const float x = positions_[static_cast<std::size_t>(r)];
+      StoredWord* target = merged + r * width_ + cm_;
+      if (x < 0.0f || static_cast<double>(x) > last) {
+        std::fill(target, target + cs, fill);
+        ++r;
+        continue;
+      }
+      if (static_cast<double>(x) == last) {
+        if (!need(slave_span_, slave_span_)) return Fault{};
+        const double* y = row(slave_span_);
+        for (std::int64_t c = 0; c < cs; ++c) {
+          if (const Fault f = finish(static_cast<int>(y[c]), c, k, target[c])) return f;
+        }
+        ++r;
+        continue;
+      }
+      auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
+      double f = static_cast<double>(x) - static_cast<double>(i);
+      if (!need(i, i + 1)) return Fault{};
+#if defined(__SSE2__)
+      if (fast && i + 1 < ns) {
+        // The master samples that follow, as long as both neighbours of each are slave
+        // rows in memory: no test but of the position.
+        const std::int64_t first_row = window.first_row();
+        const std::int64_t last_row = std::min(window.end_row(), ns) - 1;
+        const double* values = window.Row(first_row);
+        for (;;) {
+          const double* y0 = values + (i - first_row) * cs;
+          InterpolateRow<MasterLayout, AnyInverted>(f, y0, y0 + cs, negate_.data(), cs, merged + r * width_ + cm_);
+          if (++r == count) break;
+          const float next = positions_[static_cast<std::size_t>(r)];
+          if (!(next >= 0.0f && static_cast<double>(next) < last)) break;
+          i = static_cast<std::int64_t>(next);
+          if (i < first_row || i >= last_row) break;
+          f = static_cast<double>(next) - static_cast<double>(i);
+        }
+        continue;
+      }
+#endif
+      const double* y0 = row(i);
+      const double* y1 = row(i + 1);
+      for (std::int64_t c = 0; c < cs; ++c) {
+        const auto a = static_cast<int>(y0[c]);
+        const auto b = static_cast<int>(y1[c]);
+        const int d = b - a;
+        if (!Fits16(d)) return Fault{Fault::DifferenceTooLarge, c, k, b, a, {}, true};
+        // d and y0 are exact in single precision, so widening them straight to double is
+        // the same as widening through single. The value lies between y0 and y1.
+        const int v = RoundHalfEvenTo32<HardwareRounding>(f * static_cast<double>(d) + static_cast<double>(a));
+        if (const Fault fault = finish(v, c, k, target[c])) return fault;
+      }
+      ++r;
+    }
+    return Fault{};
+  }
+
+  const DataMergeInput& in_;
+  std::int64_t cm_, cs_, width_;
+  std::int64_t nm_, ns_;
+  std::int32_t slave_span_;
+  ChunkRows rows_;
+  SlavePositionMap map_;
+  std::vector<float> positions_;  // of the chunk's master samples
+  std::vector<char> inverted_;
+  std::vector<std::int32_t> negate_;  // -1 for an inverted channel, else 0
+  std::vector<double> zero_row_;
+};
+
+Status MergeResampled(const DataMergeInput& in, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
   const auto slave_span = RecordSpanOf(in.slave_header, DisplayPath(in.slave.path()));
   if (!slave_span) return slave_span.error();
   const auto master_span = RecordSpanOf(in.master_header, DisplayPath(in.master.path()));
   if (!master_span) return master_span.error();
-  if (auto within = CheckSamplesWithinSpan(in.slave, ns, *slave_span); !within) return within.error();
-  if (auto within = CheckSamplesWithinSpan(in.master, nm, *master_span); !within) return within.error();
-
-  const SlavePositionMap map(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
-                             in.master_pretrigger);
-  auto slave = ReadDataSection(in.slave, in.slave_header.HeaderBlockCount, cs, ns);
-  if (!slave) return slave.error();
-  const auto values = DecodeSlaveValuesInPlace(in, *slave);
-  if (!values) return values.error();
-
-  WordTable merged(cm + cs, nm, false);
-  if (auto placed = PlaceMasterColumns(in, merged); !placed) return placed.error();
-  const std::vector<char> inverted = InvertFlags(in.slave_inverted, cs);
-  const bool hardware = HardwareRoundsHalfToEven();
-  const Fault fault = WithWordFormat(in.master_header.Format, [&]<WordFormat Layout>() {
-    const auto run = [&]<bool Inverted>() {
-      return hardware
-                 ? ResampleSlaveColumns<Layout, Inverted, true>(*values, ns, *slave_span, map, inverted, cm, cs, merged)
-                 : ResampleSlaveColumns<Layout, Inverted, false>(*values, ns, *slave_span, map, inverted, cm, cs,
-                                                                 merged);
-    };
-    return Any(inverted) ? run.template operator()<true>() : run.template operator()<false>();
-  });
-  if (fault) return FaultError(fault, in.slave, in.master_header.Format, in.sample_scale_factor);
-  return merged;
+  if (auto within = CheckSamplesWithinSpan(in.slave, in.slave_header.TotalSampleCount, *slave_span); !within) {
+    return within;
+  }
+  if (auto within = CheckSamplesWithinSpan(in.master, in.master_header.TotalSampleCount, *master_span); !within) {
+    return within;
+  }
+  return ResampledMerge(in, rows, *slave_span).Run(write);
 }
 
 }  // namespace
@@ -405,8 +647,18 @@ bool IsAlignedCase(const DataMergeInput& input) {
          input.master_pretrigger == input.slave_pretrigger;
 }
 
-Result<WordTable> BuildMergedData(const DataMergeInput& input) {
-  return IsAlignedCase(input) ? MergeAligned(input) : MergeResampled(input);
+ChunkRows DefaultChunkRows(const DataMergeInput& input) {
+  const std::int64_t cm = std::max<std::int64_t>(input.master_header.AnalogChannelCount(), 1);
+  const std::int64_t cs = std::max<std::int64_t>(input.slave_header.AnalogChannelCount(), 1);
+  return {std::max<std::int64_t>(1, static_cast<std::int64_t>(kMergedChunkBytes) / (2 * (cm + cs))),
+          std::max<std::int64_t>(2, static_cast<std::int64_t>(kSlaveWindowBytes) / (8 * cs))};
+}
+
+Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
+  rows.merged = std::max<std::int64_t>(rows.merged, 1);
+  rows.slave = std::max<std::int64_t>(rows.slave, 2);
+  if (IsAlignedCase(input)) return AlignedMerge(input, rows).Run(write);
+  return MergeResampled(input, rows, write);
 }
 
 }  // namespace memmerge

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "memfile/data_section.h"
 #include "memfile/file_io.h"
 #include "memfile/recording_header.h"
 #include "memfile/result.h"
+#include "merge/chunk_pipeline.h"
 #include "merge/merge_settings.h"
 
 namespace memmerge {
@@ -27,12 +28,37 @@ struct DataMergeInput {
 /// sample k. Otherwise the slave is resampled onto the master's time base.
 bool IsAlignedCase(const DataMergeInput& input);
 
-/// Builds the merged data section: master samples each carrying the master's channels
-/// (copied, or negated where inverted) and then the slave's, aligned or linearly
-/// interpolated at the master's sample times, in the master's word format. Each source
-/// is read once. Fails, building nothing, when a value leaves what its word format or
-/// 16 bits hold, or a side holds more samples than its record span in the resampling
-/// case. Expects both files checked to hold their data sections.
-Result<WordTable> BuildMergedData(const DataMergeInput& input);
+/// Bytes of merged rows computed at a time: large enough that a write and a read cost
+/// little per byte, small enough that the chunks in flight stay a few MiB whatever the
+/// record's length.
+inline constexpr std::size_t kMergedChunkBytes = std::size_t{1} << 20;
+
+/// Bytes of decoded slave values held at a time when resampling (8 a value): a window
+/// that stays in the processor's cache beside a chunk.
+inline constexpr std::size_t kSlaveWindowBytes = std::size_t{1} << 20;
+
+/// How the merged data section is cut: merged rows per chunk, and slave rows held at a
+/// time when resampling (at least 2: an interpolation reads two neighbours).
+struct ChunkRows {
+  std::int64_t merged = 1;
+  std::int64_t slave = 2;
+};
+
+/// Chunks of about kMergedChunkBytes, windows of about kSlaveWindowBytes.
+ChunkRows DefaultChunkRows(const DataMergeInput& input);
+
+/// Builds the merged data section chunk by chunk and hands each chunk to write as soon
+/// as it is complete, on a second thread while the next is computed: master samples each carrying the master's channels
+/// (copied, or negated where inverted) and then the slave's, aligned or linearly interpolated at the master's sample
+/// times, in the master's word format. Each source is read once, in order, a chunk at a time (a slave whose positions
+/// run backwards, by a negative rate, is read again where they need it).
+///
+/// Fails when a value leaves what its word format or 16 bits hold, or a side holds more
+/// samples than its record span in the resampling case; then nothing more is delivered,
+/// and the fault named is the one a merge of the whole record in memory would meet
+/// first, so the rest of the record is still checked where an earlier fault could lie.
+/// A source that cannot be read to the end fails at once. A failed write is reported
+/// when no value fault is. Expects both files checked to hold their data sections.
+Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const ChunkPipeline::WriteFunction& write);
 
 }  // namespace memmerge

@@ -42,7 +42,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-Result<PairMerged> MergeChecked(const PairRequest& request) {
+Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkRows> chunk_rows) {
   const std::string master_name = DisplayPath(request.master_path);
   const std::string slave_name = DisplayPath(request.slave_path);
   if (auto checked = CheckSide(request.master_header, master_name); !checked) return checked.error();
@@ -75,22 +75,35 @@ Result<PairMerged> MergeChecked(const PairRequest& request) {
   const DataMergeInput input{
       *master,           *slave, request.master_header,   request.slave_header,  *master_pretrigger,
       *slave_pretrigger, factor, request.master_inverted, request.slave_inverted};
-  auto data = BuildMergedData(input);
-  if (!data) return data.error();
+  const ChunkRows rows = chunk_rows ? *chunk_rows : DefaultChunkRows(input);
+  const std::int64_t width = request.master_header.AnalogChannelCount() + request.slave_header.AnalogChannelCount();
 
+  // The data is written while it is computed. An output that cannot be created or
+  // written does not stop the computing: a value fault anywhere in the record is still
+  // the reason the pair fails, as when all the data was computed before the output was
+  // made.
   auto output = StagedOutputFile::Create(request.output_path);
+  const Status header_written = output ? output->Write(*header) : Status{};
+  const bool writing = output && header_written;
+  const auto write = [&output, writing](std::span<const std::uint8_t> bytes) -> Status {
+    if (!writing) return {};
+    return output->Write(bytes);
+  };
+  if (auto data = StreamMergedData(input, rows, write); !data) return data.error();
   if (!output) return output.error();
-  if (auto written = output->Write(*header); !written) return written.error();
-  if (auto written = WriteDataSection(*output, *data); !written) return written.error();
+  if (!header_written) return header_written.error();
   if (auto committed = output->Commit(); !committed) return committed.error();
-  return PairMerged{IsAlignedCase(input), header->size() + data->bytes().size()};
+  return PairMerged{IsAlignedCase(input),
+                    header->size() + DataSectionBytes(width, request.master_header.TotalSampleCount)};
 }
 
 }  // namespace
 
-Result<PairMerged> MergePair(const PairRequest& request) {
+Result<PairMerged> MergePair(const PairRequest& request) { return detail::MergePairInChunks(request, std::nullopt); }
+
+Result<PairMerged> detail::MergePairInChunks(const PairRequest& request, std::optional<ChunkRows> rows) {
   try {
-    return MergeChecked(request);
+    return MergeChecked(request, rows);
   } catch (const std::bad_alloc&) {
     return MakeError(ErrorKind::OutOfMemory, Msg(MessageId::NotEnoughMemoryToMerge, DisplayPath(request.master_path),
                                                  DisplayPath(request.slave_path)));

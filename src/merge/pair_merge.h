@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "memfile/recording_header.h"
 #include "memfile/result.h"
+#include "merge/data_merge.h"
 #include "merge/merge_settings.h"
 
 namespace memmerge {
@@ -25,10 +27,23 @@ struct PairMerged {
   std::uint64_t output_bytes = 0;
 };
 
-/// Merges one pair all or nothing: every check first, then the whole merged file is
-/// built in memory, written under a temporary name beside the output and renamed over
-/// it only when complete and flushed. On failure no file is left behind and an earlier
-/// file at the output path is unchanged. Never deletes a source.
+/// Merges one pair all or nothing: the headers' checks first, then the merged file is
+/// written under a temporary name beside the output, chunk after chunk as its data is
+/// computed, and renamed over the output only when complete and flushed. On failure no
+/// file is left behind and an earlier file at the output path is unchanged. Never
+/// deletes a source. Memory stays a few MiB whatever the record's length.
+///
+/// A value fault is named before a failure of the output (which cannot be created or
+/// written): a pair that has both fails for its data, as when the data was computed
+/// before anything was written.
 Result<PairMerged> MergePair(const PairRequest& request);
+
+namespace detail {
+
+/// MergePair with chunks of the given rows, so that tests can put chunk boundaries
+/// anywhere; the default chunks when empty.
+Result<PairMerged> MergePairInChunks(const PairRequest& request, std::optional<ChunkRows> rows);
+
+}  // namespace detail
 
 }  // namespace memmerge

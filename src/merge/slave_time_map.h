@@ -24,6 +24,10 @@ class SlavePositionMap {
     return static_cast<float>((slave_rate_ * static_cast<double>(k)) / master_rate_ + static_cast<double>(origin_));
   }
 
+  /// Entries first .. first + count - 1 into out, each exactly as operator[] gives it;
+  /// first + count at most 2^31.
+  void Fill(std::int64_t first, std::int64_t count, float* out) const;
+
  private:
   double slave_rate_;
   double master_rate_;

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "fault_fixture.h"
+#include "memfile/header_block.h"
 #include "memfile/output_file.h"
+#include "merge/data_merge.h"
 #include "support/child_process.h"
 
 namespace memmerge::testing {
@@ -31,48 +33,63 @@ std::string StopWritesAt(rlim_t size, void (*on_limit)(int)) {
 }
 
 TEST(InterruptedWrite, KilledMidWriteLeavesTheEarlierOutputAndTheNextRunCleansUp) {
-  RunFixture f;
-  f.Add(kMaster, "A1.MEM", "10:00:00");
-  f.Add(kSlave, "B1.MEM", "10:00:00");
-  f.Add(kMaster, "A2.MEM", "11:00:00", kLargeSamples);
-  f.Add(kSlave, "B2.MEM", "11:00:00", kLargeSamples);
-  const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
-  WriteBytes(f.Output("A2.MEM"), earlier);
-  // A temporary file of the same output whose writer is alive (this test) must survive.
-  const fs::path live = f.out / (".ΣA2.MEM.memmerge-partial-" + std::to_string(::getpid()) + "-1");
-  WriteBytes(live, {1, 2, 3});
-  const auto sources = f.Sources();
+  // The merged data goes out chunk by chunk while the next is computed: the kill may
+  // come in the first chunk or after several are in the temporary file.
+  const std::int64_t rows_per_chunk = static_cast<std::int64_t>(kMergedChunkBytes) / 8;  // 2 + 2 channels
+  struct Case {
+    const char* name;
+    std::int64_t samples;
+    rlim_t cut;
+  };
+  const Case cases[] = {
+      {"in the first chunk", kLargeSamples, kCut},
+      {"in a middle chunk", 5 * rows_per_chunk, 20 * kBlockSize + 5 * kMergedChunkBytes / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    f.Add(kMaster, "A1.MEM", "10:00:00");
+    f.Add(kSlave, "B1.MEM", "10:00:00");
+    f.Add(kMaster, "A2.MEM", "11:00:00", c.samples);
+    f.Add(kSlave, "B2.MEM", "11:00:00", c.samples);
+    const std::vector<std::uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    WriteBytes(f.Output("A2.MEM"), earlier);
+    // A temporary file of the same output whose writer is alive (this test) must survive.
+    const fs::path live = f.out / (".ΣA2.MEM.memmerge-partial-" + std::to_string(::getpid()) + "-1");
+    WriteBytes(live, {1, 2, 3});
+    const auto sources = f.Sources();
 
-  const ChildEnd end = RunInChild([&] {
-    if (std::string failure = StopWritesAt(kCut, &KillSelf); !failure.empty()) return failure;
-    return "the run ended: " + RunCommandLineReport(f.MergeArgs(true));
-  });
-  ASSERT_FALSE(end.timed_out);
-  ASSERT_EQ(end.signal, SIGKILL) << end.report;
+    const ChildEnd end = RunInChild([&] {
+      if (std::string failure = StopWritesAt(c.cut, &KillSelf); !failure.empty()) return failure;
+      return "the run ended: " + RunCommandLineReport(f.MergeArgs(true));
+    });
+    ASSERT_FALSE(end.timed_out);
+    ASSERT_EQ(end.signal, SIGKILL) << end.report;
 
-  // The first pair was complete: merged, both sources deleted. The second was cut short.
-  EXPECT_EQ(CheckMergedOutput(f.Output("A1.MEM"), 4), "");
-  auto expected_sources = sources;
-  expected_sources.erase("master/A1.MEM");
-  expected_sources.erase("slave/B1.MEM");
-  EXPECT_EQ(f.Sources(), expected_sources);
-  EXPECT_EQ(ReadBytes(f.Output("A2.MEM")), earlier);
-  const auto partials = f.PartialFiles();
-  ASSERT_EQ(partials.size(), 2u);
-  const fs::path left = partials[0] == live ? partials[1] : partials[0];
-  EXPECT_EQ(left.parent_path(), f.out);
-  EXPECT_EQ(left.filename().string().rfind(".ΣA2.MEM.memmerge-partial-", 0), 0u) << left;
-  EXPECT_EQ(fs::file_size(left), kCut);
-  // Not a MEM file by its name: no catalogue lists it, no run reads it.
-  const auto listing = ParseCommandLineReport(RunCommandLineReport({"catalogue", f.out.string()}));
-  EXPECT_EQ(listing.out.find("memmerge-partial"), std::string::npos) << listing.out;
+    // The first pair was complete: merged, both sources deleted. The second was cut short.
+    EXPECT_EQ(CheckMergedOutput(f.Output("A1.MEM"), 4), "");
+    auto expected_sources = sources;
+    expected_sources.erase("master/A1.MEM");
+    expected_sources.erase("slave/B1.MEM");
+    EXPECT_EQ(f.Sources(), expected_sources);
+    EXPECT_EQ(ReadBytes(f.Output("A2.MEM")), earlier);
+    const auto partials = f.PartialFiles();
+    ASSERT_EQ(partials.size(), 2u);
+    const fs::path left = partials[0] == live ? partials[1] : partials[0];
+    EXPECT_EQ(left.parent_path(), f.out);
+    EXPECT_EQ(left.filename().string().rfind(".ΣA2.MEM.memmerge-partial-", 0), 0u) << left;
+    EXPECT_EQ(fs::file_size(left), c.cut);
+    // Not a MEM file by its name: no catalogue lists it, no run reads it.
+    const auto listing = ParseCommandLineReport(RunCommandLineReport({"catalogue", f.out.string()}));
+    EXPECT_EQ(listing.out.find("memmerge-partial"), std::string::npos) << listing.out;
 
-  // The next run writes the same output: the abandoned file goes, the live one stays.
-  const auto next = ParseCommandLineReport(RunCommandLineReport(f.MergeArgs(false)));
-  EXPECT_EQ(next.status, 0) << next.out << next.err;
-  EXPECT_EQ(CheckMergedOutput(f.Output("A2.MEM"), kLargeSamples), "");
-  EXPECT_EQ(f.PartialFiles(), std::vector<fs::path>{live});
-  EXPECT_EQ(f.Sources(), expected_sources);
+    // The next run writes the same output: the abandoned file goes, the live one stays.
+    const auto next = ParseCommandLineReport(RunCommandLineReport(f.MergeArgs(false)));
+    EXPECT_EQ(next.status, 0) << next.out << next.err;
+    EXPECT_EQ(CheckMergedOutput(f.Output("A2.MEM"), c.samples), "");
+    EXPECT_EQ(f.PartialFiles(), std::vector<fs::path>{live});
+    EXPECT_EQ(f.Sources(), expected_sources);
+  }
 }
 
 TEST(InterruptedWrite, SharedSlaveSurvivesWhenItsSecondPairCannotBeWritten) {

@@ -17,6 +17,7 @@
 
 #include "fault_fixture.h"
 #include "memfile/header_block.h"
+#include "merge/data_merge.h"
 #include "support/child_process.h"
 
 namespace memmerge::testing {
@@ -138,6 +139,63 @@ TEST(OutputFaults, AFailedWriteLosesNothingAndTheRunGoesOn) {
       expected_sources.erase("master/A2.MEM");
       expected_sources.erase("slave/B2.MEM");
     }
+    EXPECT_EQ(f.Sources(), expected_sources);
+    EXPECT_TRUE(f.PartialFiles().empty());
+  }
+}
+
+// The merged data is written chunk by chunk while the next is computed: a write that
+// fails after some chunks are already in the temporary file still leaves nothing.
+TEST(OutputFaults, AWriteThatFailsInAMiddleChunkLeavesNothing) {
+  // Two chunks and a half of the merged data section (2 + 2 channels, 8 bytes a row)
+  // behind the 20 header blocks, of a record of five chunks.
+  const std::int64_t rows_per_chunk = static_cast<std::int64_t>(kMergedChunkBytes) / 8;
+  const std::int64_t samples = 5 * rows_per_chunk;
+  const rlim_t limit = 20 * kBlockSize + 5 * kMergedChunkBytes / 2;
+  struct Case {
+    const char* name;
+    std::function<std::string(RunFixture&)> in_child;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"file size limit", [&](RunFixture&) { return LimitFileSize(limit); }, "write failed: File too large"},
+      {"file system full",
+       [&](RunFixture& f) {
+         std::string failure = MountTinyFileSystem(f.out, limit);
+         if (failure.empty()) WriteBytes(f.Output("A1.MEM"), kEarlier);
+         return failure;
+       },
+       "write failed: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    f.Add(kMaster, "A1.MEM", "10:00:00", samples);
+    f.Add(kSlave, "B1.MEM", "10:00:00", samples);
+    f.Add(kMaster, "A2.MEM", "11:00:00");
+    f.Add(kSlave, "B2.MEM", "11:00:00");
+    WriteBytes(f.Output("A1.MEM"), kEarlier);
+    const auto sources = f.Sources();
+
+    const ChildEnd end = RunInChild([&] {
+      if (std::string failure = c.in_child(f); !failure.empty()) return failure;
+      const std::string run = RunCommandLineReport(f.MergeArgs(true));
+      return run + '\x1f' + OutputState(f);
+    });
+    ASSERT_TRUE(end.exited) << "signal " << end.signal << (end.timed_out ? ", timed out" : "");
+    if (end.report.rfind("skip: ", 0) == 0) {
+      std::cout << "[  SKIPPED ] " << c.name << ": " << end.report << "\n";
+      continue;
+    }
+    const auto state_at = end.report.rfind('\x1f');
+    ASSERT_NE(state_at, std::string::npos) << end.report;
+    const CommandLineReport run = ParseCommandLineReport(end.report.substr(0, state_at));
+    EXPECT_EQ(end.report.substr(state_at + 1), "ΣA1.MEM ΣA2.MEM | earlier intact | A2 complete") << run.out;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "failed  A1.MEM + B1.MEM: " + f.Output("A1.MEM").string() + ": " + c.reason + "\n");
+    auto expected_sources = sources;
+    expected_sources.erase("master/A2.MEM");
+    expected_sources.erase("slave/B2.MEM");
     EXPECT_EQ(f.Sources(), expected_sources);
     EXPECT_TRUE(f.PartialFiles().empty());
   }

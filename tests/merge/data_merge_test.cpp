@@ -239,6 +239,130 @@ TEST(DataMerge, ValueLimitsFailThePair) {
   }
 }
 
+// A recording given word by word (sample-major) on a time base of its own, so that words
+// no value encodes can stand anywhere in it.
+RecordingSpec RawOnTimeBase(const std::string& model, int channels, const std::vector<StoredWord>& words,
+                            const std::string& samples_per_div, const std::string& record_length_div,
+                            const std::string& pretrigger_percent = "0") {
+  RecordingSpec recording = RawRecording(model, channels, words);
+  recording.samples_per_div = samples_per_div;
+  recording.record_length_div = record_length_div;
+  recording.pretrigger_percent = pretrigger_percent;
+  return recording;
+}
+
+// When a pair breaks several value limits, the message names the fault the merge of the
+// whole record meets first: its checks run one after the other over the whole record
+// (aligned: the master's inverted channels sample by sample, then the slave's channels
+// one by one; resampling: every slave word, then the master's inverted channels, then the
+// interpolation sample by sample), so an earlier check's fault wins wherever it lies.
+TEST(DataMerge, SeveralFaultsReportTheOneTheWholeRecordMeetsFirst) {
+  const StoredWord bad{0x80, 0x00};  // no MR8880 word
+  const auto w41 = [](int v) { return Word(41, v); };
+  const auto w80 = [](int v) { return Word(80, v); };
+  struct Case {
+    const char* name;
+    RecordingSpec master, slave;
+    std::vector<int> inverted;
+    bool slave_named;  // whose file the message names
+    const char* message_end;
+  };
+  const Case cases[] = {
+      {"aligned: the master's last sample before the slave's first",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(-32768)}, "100", "1"),
+       RawOnTimeBase("MR8880", 1, {bad, w80(1), w80(2), w80(3), w80(4), w80(5), w80(6), w80(7)}, "100", "1"),
+       {0},
+       false,
+       "channel 1 sample 7: value -32768 cannot be inverted"},
+      {"aligned: the slave's first channel before its second, wherever they fail",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7)}, "100", "1"),
+       RawOnTimeBase("MR8880", 2,
+                     {w80(0), bad, w80(1), w80(1), w80(2), w80(2), w80(3), w80(3), w80(4), w80(4), w80(5), w80(5), bad,
+                      w80(6), w80(7), w80(7)},
+                     "100", "1"),
+       {},
+       true,
+       "channel 1 sample 6: word 0x8000 is not an MR8880 sample word"},
+      {"aligned, inverted slave of the master's format: channel before sample",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5)}, "100", "1"),
+       RawOnTimeBase(
+           "8835", 2,
+           {w41(0), w41(-32768), w41(1), w41(1), w41(2), w41(2), w41(3), w41(3), w41(4), w41(4), w41(-32768), w41(5)},
+           "100", "1"),
+       {16, 17},
+       true,
+       "channel 1 sample 5: value -32768 cannot be inverted"},
+      {"resampling: a slave word at the end before the master's first sample",
+       RawOnTimeBase("8835", 1, {w41(-32768), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7), w41(8)}, "200",
+                     "0.04"),
+       RawOnTimeBase("MR8880", 1, {w80(0), w80(1), w80(2), w80(3), bad}, "100", "0.04"),
+       {0},
+       true,
+       "channel 1 sample 4: word 0x8000 is not an MR8880 sample word"},
+      {"resampling: the master's last sample before the interpolation's first",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7), w41(-32768)}, "200",
+                     "0.04"),
+       RawOnTimeBase("8835", 1, {w41(32767), w41(-32768), w41(0), w41(0), w41(0)}, "100", "0.04"),
+       {0},
+       false,
+       "channel 1 sample 8: value -32768 cannot be inverted"},
+      {"resampling: the interpolation sample by sample, channels within a sample",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4), w41(5), w41(6), w41(7), w41(8)}, "200",
+                     "0.04"),
+       RawOnTimeBase("8835", 2,
+                     {w41(0), w41(32767), w41(0), w41(-32768), w41(0), w41(0), w41(32767), w41(0), w41(-32768), w41(0)},
+                     "100", "0.04"),
+       {},
+       true,
+       "channel 2 at master sample 0: difference -32768 - 32767 of neighbouring slave values does not fit 16 bits"},
+      {"resampling: a slave word that no master sample reaches",
+       RawOnTimeBase("8835", 1, {w41(0), w41(1), w41(2), w41(3), w41(4)}, "100", "0.05"),
+       RawOnTimeBase("MR8880", 1,
+                     {w80(0),  w80(1),  w80(2),  w80(3),  w80(4),  w80(5),  w80(6),  w80(7),  w80(8),  w80(9),
+                      w80(10), w80(11), w80(12), w80(13), w80(14), w80(15), w80(16), w80(17), w80(18), bad},
+                     "100", "0.2", "10"),
+       {},
+       true,
+       "channel 1 sample 19: word 0x8000 is not an MR8880 sample word"},
+  };
+  // In one chunk, and in chunks of a few rows, where the faults fall into other chunks
+  // than the order they are named in.
+  const std::optional<ChunkRows> chunkings[] = {std::nullopt, ChunkRows{1, 2}, ChunkRows{3, 2}, ChunkRows{2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& rows : chunkings) {
+      SCOPED_TRACE(rows ? "chunks of " + std::to_string(rows->merged) + " rows" : std::string("default chunks"));
+      PairFixture pair(c.master, c.slave);
+      const auto merged = pair.Merge(c.inverted, rows);
+      ASSERT_FALSE(merged);
+      EXPECT_EQ(merged.error().kind, ErrorKind::ValueLimit);
+      const auto named = pair.dir() / (c.slave_named ? "slave.mem" : "master.mem");
+      EXPECT_EQ(EnglishText(merged.error()), named.string() + ": " + c.message_end);
+      EXPECT_FALSE(std::filesystem::exists(pair.output_path()));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pair.dir().path()), {}), 2);  // no temporary file
+    }
+  }
+}
+
+TEST(DataMerge, AValueFaultIsReportedBeforeAnOutputThatCannotBeCreated) {
+  PairFixture pair(Recording("8835", {{0, -32768}}), Recording("8835", {{0, 0}}));
+  ChannelSet inverted;
+  inverted.set(0);
+  const auto missing = pair.dir() / "missing" / "out.mem";
+  const PairRequest request{pair.dir() / "master.mem",
+                            pair.dir() / "slave.mem",
+                            missing,
+                            pair.master_header(),
+                            pair.slave_header(),
+                            inverted,
+                            {}};
+  const auto merged = MergePair(request);
+  ASSERT_FALSE(merged);
+  EXPECT_EQ(EnglishText(merged.error()),
+            (pair.dir() / "master.mem").string() + ": channel 1 sample 1: value -32768 cannot be inverted");
+  EXPECT_FALSE(std::filesystem::exists(pair.dir() / "missing"));
+}
+
 // The real merge against a plain, loop-by-loop one over many random pairs.
 TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
   std::mt19937 random(2012);
@@ -304,6 +428,94 @@ TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
   EXPECT_GT(aligned_count, 30);
   EXPECT_GT(merged_count - aligned_count, 30);
   EXPECT_GT(failed_count, 10);
+}
+
+// The same comparison with chunks of a few rows, so that chunk boundaries fall
+// everywhere: records whose length is and is not a multiple of the chunk, slave windows
+// of two rows and up, whose refills fall between the two neighbours of an
+// interpolation, positions that run backwards (a negative time per division), both
+// word formats, inversions, and aligned slaves shorter and longer than the master.
+TEST(DataMerge, MatchesThePlainMergeAcrossChunkBoundaries) {
+  std::mt19937 random(2026);
+  const auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const auto pick = [&](const std::vector<std::string>& options) {
+    return options[static_cast<std::size_t>(uniform(0, static_cast<int>(options.size()) - 1))];
+  };
+  int merged_count = 0, failed_count = 0, aligned_count = 0, backwards_count = 0;
+  int aligned_shorter = 0, aligned_longer = 0, whole_chunks = 0, part_chunks = 0, several_chunks = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    RecordingSpec sides[2];
+    for (auto& side : sides) {
+      side.model = pick({"8835", "8841", "MR8880"});
+      side.samples_per_div = side.model == "MR8880" ? "100" : pick({"100", "50", "200", "30"});
+      side.time_per_div = pick({"1ms", "2ms", "500us", "1ms", "-1ms"});
+      side.record_length_div = pick({"1", "0.5", "0.37"});
+      side.pretrigger_percent = pick({"0", "10", "25", "50", "12.5"});
+      const int channels = uniform(1, 6);
+      side.channels.clear();
+      for (int c = 0; c < channels; ++c) side.channels.push_back({.slot = c});
+      const int span =
+          static_cast<int>(LenientNumberParse(side.samples_per_div) * LenientNumberParse(side.record_length_div));
+      side.samples = uniform(1, span + (round % 9 == 0 ? 2 : 1));
+      const bool wide = round % 4 == 0;
+      const int low = side.model == "MR8880" ? (wide ? -8192 : -1500) : (wide ? -32768 : -1500);
+      const int high = side.model == "MR8880" ? (wide ? 24575 : 1500) : (wide ? 32767 : 1500);
+      std::vector<int> values(static_cast<std::size_t>(side.samples * channels));
+      for (int& v : values) v = uniform(low, high);
+      side.value = [values, channels](std::int64_t k, int c) { return values[k * channels + c]; };
+    }
+    if (round % 3 == 0) {  // the aligned case, the slave's length its own
+      sides[1].time_per_div = sides[0].time_per_div;
+      sides[1].record_length_div = sides[0].record_length_div;
+      sides[1].pretrigger_percent = sides[0].pretrigger_percent;
+      if (sides[1].model == "MR8880" || sides[0].model == "MR8880") sides[0].samples_per_div = "100";
+      sides[1].samples_per_div = sides[0].samples_per_div;
+    }
+    std::vector<int> inverted;
+    std::vector<bool> flags(32, false);
+    for (int index = 0; index < 32; ++index) {
+      if (uniform(0, 4) == 0) {
+        inverted.push_back(index);
+        flags[index] = true;
+      }
+    }
+    const std::int64_t nm = sides[0].samples;
+    ChunkRows rows{uniform(1, 9), uniform(2, 7)};
+    if (round % 4 == 1) {  // a length that is a whole number of chunks
+      while (nm % rows.merged != 0) --rows.merged;
+    }
+
+    PairFixture pair(sides[0], sides[1]);
+    const ReferenceInput in = ReferenceInputFor(pair, flags);
+    const auto expected = ReferenceMerge(in);
+    const auto merged = pair.Merge(inverted, rows);
+    ASSERT_EQ(merged.has_value(), expected.has_value()) << (merged ? "" : EnglishText(merged.error()));
+    if (!merged) {
+      ++failed_count;
+      EXPECT_FALSE(std::filesystem::exists(pair.output_path()));
+      continue;
+    }
+    ++merged_count;
+    ASSERT_EQ(pair.OutputWords(), *expected);
+    EXPECT_EQ(merged->aligned, in.aligned);
+    aligned_count += in.aligned;
+    backwards_count += !in.aligned && (in.master_rate_hz < 0) != (in.slave_rate_hz < 0);
+    aligned_shorter += in.aligned && in.slave_samples < nm;
+    aligned_longer += in.aligned && in.slave_samples > nm;
+    (nm % rows.merged == 0 ? whole_chunks : part_chunks) += 1;
+    several_chunks += nm > 2 * rows.merged;
+  }
+  EXPECT_GT(merged_count, 150);
+  EXPECT_GT(failed_count, 10);
+  EXPECT_GT(aligned_count, 40);
+  EXPECT_GT(merged_count - aligned_count, 60);
+  EXPECT_GT(backwards_count, 10);
+  EXPECT_GT(aligned_shorter, 10);
+  EXPECT_GT(aligned_longer, 10);
+  EXPECT_GT(whole_chunks, 30);
+  EXPECT_GT(part_chunks, 30);
+  EXPECT_GT(several_chunks, 100);
 }
 
 }  // namespace

@@ -53,12 +53,12 @@ PairFixture::PairFixture(const RecordingSpec& master, const RecordingSpec& slave
   slave_header_ = std::move(*slave_read);
 }
 
-Result<PairMerged> PairFixture::Merge(const std::vector<int>& inverted) {
+Result<PairMerged> PairFixture::Merge(const std::vector<int>& inverted, std::optional<ChunkRows> rows) {
   ChannelSet master_inverted, slave_inverted;
   for (int index : inverted) (index < 16 ? master_inverted : slave_inverted).set(static_cast<std::size_t>(index % 16));
   const PairRequest request{dir_ / "master.mem", dir_ / "slave.mem", output_path(), master_header_,
                             slave_header_,       master_inverted,    slave_inverted};
-  return MergePair(request);
+  return detail::MergePairInChunks(request, rows);
 }
 
 std::vector<std::uint8_t> PairFixture::OutputBytes() const { return ReadBytes(output_path()); }

@@ -30,8 +30,9 @@ class PairFixture {
  public:
   PairFixture(const RecordingSpec& master, const RecordingSpec& slave);
 
-  /// Merges with the given invert boxes checked (0..15 master rows, 16..31 slave rows).
-  Result<PairMerged> Merge(const std::vector<int>& inverted = {});
+  /// Merges with the given invert boxes checked (0..15 master rows, 16..31 slave rows),
+  /// in chunks of the given rows (the default chunks when empty).
+  Result<PairMerged> Merge(const std::vector<int>& inverted = {}, std::optional<ChunkRows> rows = std::nullopt);
 
   const RecordingHeader& master_header() const { return master_header_; }
   const RecordingHeader& slave_header() const { return slave_header_; }
