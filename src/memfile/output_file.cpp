@@ -173,6 +173,26 @@ Status StagedOutputFile::Write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+Status StagedOutputFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
+    const ssize_t wrote = ::pwrite(fd_, bytes.data() + done, chunk, static_cast<off_t>(offset + done));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return Failure(MessageId::WriteFailed, errno);
+    }
+    if (wrote == 0) return Failure(MessageId::WriteFailed, ENOSPC);
+    done += static_cast<std::size_t>(wrote);
+  }
+  return {};
+}
+
+void StagedOutputFile::ReleaseLockForLibrary() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
 Status StagedOutputFile::Commit() {
   if (fd_ < 0) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
   if (::fsync(fd_) != 0) return Failure(MessageId::FlushFailed, errno);

@@ -46,6 +46,16 @@ class StagedOutputFile {
   /// Appends all of bytes at the current position.
   Status Write(std::span<const std::uint8_t> bytes);
 
+  /// Writes all of bytes at offset, leaving the current position where it was.
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+  /// For a library that opens staging_path() by name to write it (HDF5, matio): gives
+  /// up this object's lock, which such a library takes itself and would be refused.
+  /// While the library holds the file its own lock, and afterwards this process's id,
+  /// keep other processes from taking the file for abandoned. Commit and the removal
+  /// of an uncommitted file work as before.
+  void ReleaseLockForLibrary();
+
   /// Flushes the file to disk and renames it over the target.
   Status Commit();
 
