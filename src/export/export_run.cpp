@@ -116,9 +116,9 @@ Result<RowWindow> SelectRows(const RecordingScale& scale, std::int64_t samples, 
   }
   const RowWindow window = SamplesWithin(scale, samples, request.from_seconds, request.to_seconds);
   if (window.count > 0) return window;
-  return MakeError(ErrorKind::Invalid, Msg(MessageId::EmptyTimeWindow, name, NumberText(request.from_seconds.value_or(start)),
-                                           NumberText(request.to_seconds.value_or(end)), NumberText(start),
-                                           NumberText(end)));
+  return MakeError(ErrorKind::Invalid,
+                   Msg(MessageId::EmptyTimeWindow, name, NumberText(request.from_seconds.value_or(start)),
+                       NumberText(request.to_seconds.value_or(end)), NumberText(start), NumberText(end)));
 }
 
 ExportLayout LayoutOf(const RecordingSource& source, const ExportRequest& request, std::vector<ExportColumn> columns,
@@ -179,9 +179,9 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
   const ExportLayout layout = LayoutOf(*source, request, std::move(*columns), *window);
   const std::int64_t channels = source->channel_count();
   const auto column_count = static_cast<std::int64_t>(layout.columns.size());
-  const std::int64_t block =
-      request.block_samples > 0 ? request.block_samples
-                                : std::max<std::int64_t>(1, kBlockBytes / (8 * (column_count + 1) + 2 * channels));
+  const std::int64_t block = request.block_samples > 0
+                                 ? request.block_samples
+                                 : std::max<std::int64_t>(1, kBlockBytes / (8 * (column_count + 1) + 2 * channels));
   const std::int64_t block_rows = std::min(block, layout.rows);
 
   auto output = StagedOutputFile::Create(request.output);

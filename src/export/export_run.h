@@ -44,7 +44,7 @@ class ExportObserver {
 struct ExportSummary {
   std::filesystem::path output;
   std::int64_t rows = 0;
-  int columns = 0;     // channels, the time not counted
+  int columns = 0;       // channels, the time not counted
   bool mat_v73 = false;  // a MAT file written as version 7.3
 };
 

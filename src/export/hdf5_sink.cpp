@@ -129,9 +129,9 @@ class Hdf5Sink final : public SampleSink {
     if (!space.valid() || !properties.valid() || H5Pset_fill_time(properties.get(), H5D_FILL_TIME_NEVER) < 0) {
       return {};
     }
-    return Hid(H5Dcreate2(file_.get(), name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, properties.get(),
-                          H5P_DEFAULT),
-               &H5Dclose);
+    return Hid(
+        H5Dcreate2(file_.get(), name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT),
+        &H5Dclose);
   }
 
   static bool Attribute(hid_t owner, const char* name, hid_t type, const void* value, hid_t stored_type) {

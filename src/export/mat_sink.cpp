@@ -48,9 +48,9 @@ matvar_t* Number(const char* name, double value) {
 
 // info: the recording's information and, in channels, one element per column.
 matvar_t* InfoOf(const ExportLayout& layout) {
-  const char* fields[] = {"model",          "start_date_time", "time_per_div", "sampling_rate_hz",
-                          "pretrigger_samples", "counts_per_div", "source_file",  "first_sample",
-                          "samples",        "channels"};
+  const char* fields[] = {"model",          "start_date_time", "time_per_div", "sampling_rate_hz", "pretrigger_samples",
+                          "counts_per_div", "source_file",     "first_sample", "samples",          "channels",
+                          nullptr};
   std::size_t one[2] = {1, 1};
   matvar_t* info = Mat_VarCreateStruct2("info", 2, one, fields);
   if (info == nullptr) return nullptr;
@@ -58,15 +58,15 @@ matvar_t* InfoOf(const ExportLayout& layout) {
   Mat_VarSetStructFieldByName(info, "start_date_time", 0, Text("start_date_time", layout.start_date_time));
   Mat_VarSetStructFieldByName(info, "time_per_div", 0, Text("time_per_div", layout.time_per_div));
   Mat_VarSetStructFieldByName(info, "sampling_rate_hz", 0, Number("sampling_rate_hz", layout.sampling_rate_hz));
-  Mat_VarSetStructFieldByName(info, "pretrigger_samples", 0,
-                              Number("pretrigger_samples", layout.pretrigger_samples));
+  Mat_VarSetStructFieldByName(info, "pretrigger_samples", 0, Number("pretrigger_samples", layout.pretrigger_samples));
   Mat_VarSetStructFieldByName(info, "counts_per_div", 0, Number("counts_per_div", layout.counts_per_div));
   Mat_VarSetStructFieldByName(info, "source_file", 0, Text("source_file", layout.source_name));
   Mat_VarSetStructFieldByName(info, "first_sample", 0,
                               Number("first_sample", static_cast<double>(layout.first_sample)));
   Mat_VarSetStructFieldByName(info, "samples", 0, Number("samples", static_cast<double>(layout.rows)));
 
-  const char* channel_fields[] = {"name", "label", "range_text", "unit", "range_per_div", "counts_per_div"};
+  // Both lists end in nullptr, as matio wants them.
+  const char* channel_fields[] = {"name", "label", "range_text", "unit", "range_per_div", "counts_per_div", nullptr};
   std::size_t row[2] = {1, layout.columns.size()};
   matvar_t* channels = Mat_VarCreateStruct2("channels", 2, row, channel_fields);
   for (std::size_t j = 0; j < layout.columns.size(); ++j) {
@@ -215,8 +215,8 @@ class MatSink final : public SampleSink {
   const ExportLayout& layout_;
   bool version73_;
   mat_t* mat_ = nullptr;
-  std::vector<std::string> names_;         // version 5: the variables placed, the time first
-  std::vector<std::uint64_t> data_at_;     // version 5: where each one's values start
+  std::vector<std::string> names_;      // version 5: the variables placed, the time first
+  std::vector<std::uint64_t> data_at_;  // version 5: where each one's values start
 };
 
 }  // namespace

@@ -29,7 +29,6 @@ Result<RecordingSource> OpenRecordingSource(const std::filesystem::path& path);
 
 /// Reads the words of samples first .. first + count - 1 of every channel, in file
 /// order, into dest, which holds at least 2 x channels x count bytes.
-Status ReadSamples(const RecordingSource& source, std::int64_t first, std::int64_t count,
-                   std::span<std::uint8_t> dest);
+Status ReadSamples(const RecordingSource& source, std::int64_t first, std::int64_t count, std::span<std::uint8_t> dest);
 
 }  // namespace memmerge

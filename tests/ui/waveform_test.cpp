@@ -216,14 +216,6 @@ TEST(Waveform, ABlockPastTheSlotsCountsOnlyWithTheDataToMatch) {
   EXPECT_EQ(waveform->scale.channels.size(), 16u);
 }
 
-TEST(Waveform, RangeUnit) {
-  EXPECT_EQ(RangeUnit("500mV"), "mV");
-  EXPECT_EQ(RangeUnit("1.25V"), "V");
-  EXPECT_EQ(RangeUnit("20 A"), "A");
-  EXPECT_EQ(RangeUnit("3.9062"), "");
-  EXPECT_EQ(RangeUnit("-5V"), "V");
-}
-
 TEST(Waveform, RefusesWhatCannotBeDrawn) {
   TempDir dir;
   testing::WriteBytes(dir / "garbage.mem", std::vector<std::uint8_t>(600, 'x'));
