@@ -70,7 +70,8 @@ int Floor(const fs::path& file, const fs::path& out, std::uint64_t bytes) {
     const std::int64_t n = std::min(block, source->sample_count() - k);
     if (auto read = ReadSamples(*source, k, n, words); !read) return Fail(read.error());
     // Its share of the output for every block read, the rest after the last.
-    const std::uint64_t due = bytes * static_cast<std::uint64_t>(k + n) / static_cast<std::uint64_t>(source->sample_count());
+    const std::uint64_t due =
+        bytes * static_cast<std::uint64_t>(k + n) / static_cast<std::uint64_t>(source->sample_count());
     while (written < due) {
       const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(text.size(), due - written));
       if (auto put = output->Write({text.data(), piece}); !put) return Fail(put.error());

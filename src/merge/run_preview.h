@@ -16,10 +16,10 @@ namespace memmerge {
 /// A pair as the run would meet it, found from the headers alone.
 struct PlannedPair {
   std::string slave_name;
-  std::filesystem::path output_path;       // PairOutputPath
-  std::int64_t start_difference_seconds;   // the slave's start less the master's, whole seconds
-  bool aligned = false;                    // taken sample for sample; resampled otherwise
-  bool replaces_existing = false;          // a file is at the output path now
+  std::filesystem::path output_path;      // PairOutputPath
+  std::int64_t start_difference_seconds;  // the slave's start less the master's, whole seconds
+  bool aligned = false;                   // taken sample for sample; resampled otherwise
+  bool replaces_existing = false;         // a file is at the output path now
   /// Why the run would fail the pair, as far as the headers and the output path tell:
   /// a header that cannot be read, a pre-trigger beyond 32 bits, an output that would
   /// replace a recording of either directory. A fault in the data shows only in a run.
@@ -42,11 +42,11 @@ struct SharedSlave {
 /// deleting anything: the same walk (PlanRun), the same output paths, the same
 /// headers read.
 struct RunPreview {
-  std::vector<PlannedMaster> masters;        // every master file, in start-time order
-  std::vector<std::string> slaves_untaken;   // slave files that no master takes
-  std::vector<SharedSlave> slaves_shared;    // slave files that several masters take
-  int planned() const;                       // masters with a partner
-  int would_fail() const;                    // of them, pairs that would fail
+  std::vector<PlannedMaster> masters;       // every master file, in start-time order
+  std::vector<std::string> slaves_untaken;  // slave files that no master takes
+  std::vector<SharedSlave> slaves_shared;   // slave files that several masters take
+  int planned() const;                      // masters with a partner
+  int would_fail() const;                   // of them, pairs that would fail
   int without_partner() const;
 };
 

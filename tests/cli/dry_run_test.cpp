@@ -29,9 +29,11 @@ TEST(DryRun, PrintsThePairingPlan) {
   const std::string xx = (set.root / "master" / "XX.MEM").string();
   EXPECT_EQ(run.out, "plan    XX.MEM + XX.MEM -> " + out + "XX.MEM would fail: " + xx +
                          ": not a recognised recording: signature \"xx\" is not \"HW\"\n"
-                         "plan    A1.MEM + B1.MEM -> " + out +
+                         "plan    A1.MEM + B1.MEM -> " +
+                         out +
                          "A1.MEM (aligned, slave started 1 s later, replaces an existing file)\n"
-                         "plan    A2.MEM + B1.MEM -> " + out +
+                         "plan    A2.MEM + B1.MEM -> " +
+                         out +
                          "A2.MEM (resampled, slave started 2 s earlier)\n"
                          "alone   A3.MEM (no partner)\n"
                          "unused  B2.MEM (slave, no master takes it)\n"

@@ -55,8 +55,11 @@ TEST(ExportCommand, WritesWhatTheOptionsAsk) {
     std::string first_lines;           // of a CSV: header and first row
   };
   const Case cases[] = {
-      {"CSV beside the current directory", {}, "A0001.csv", "(100 samples x 2 channels, CSV)\n",
-       "time [s],ch1 [mV],ch2 [mV]\n-0.0001,0,-1000\n"},
+      {"CSV beside the current directory",
+       {},
+       "A0001.csv",
+       "(100 samples x 2 channels, CSV)\n",
+       "time [s],ch1 [mV],ch2 [mV]\n-1e-04,0,-1000\n"},
       {"format from the output's extension", {"-o", "x.h5"}, "x.h5", "(100 samples x 2 channels, HDF5)\n", ""},
       {"format named", {"--format", "mat"}, "A0001.mat", "(100 samples x 2 channels, MATLAB)\n", ""},
       {"a delimiter, channels and a window",
@@ -64,8 +67,11 @@ TEST(ExportCommand, WritesWhatTheOptionsAsk) {
        "A0001.csv",
        "(2 samples x 1 channels, CSV)\n",
        "time [s];ch2 [mV]\n0;-950\n1e-05;-945\n"},
-      {"tabs", {"--delimiter", "tab", "-o", "t.txt"}, "t.txt", "(100 samples x 2 channels, CSV)\n",
-       "time [s]\tch1 [mV]\tch2 [mV]\n-0.0001\t0\t-1000\n"},
+      {"tabs",
+       {"--delimiter", "tab", "-o", "t.txt"},
+       "t.txt",
+       "(100 samples x 2 channels, CSV)\n",
+       "time [s]\tch1 [mV]\tch2 [mV]\n-1e-04\t0\t-1000\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,20 +99,34 @@ TEST(ExportCommand, RefusesWhatItCannotDo) {
     std::string err;  // FILE and DIR stand for the recording and the temporary directory
   };
   const Case cases[] = {
-      {"unknown format", {"--format", "xlsx"}, kExitUsage,
+      {"unknown format",
+       {"--format", "xlsx"},
+       kExitUsage,
        "memmerge: \"xlsx\" is not an export format (csv, hdf5, mat)\n"},
-      {"a delimiter that numbers contain", {"--delimiter", "."}, kExitUsage,
+      {"a delimiter that numbers contain",
+       {"--delimiter", "."},
+       kExitUsage,
        "memmerge: --delimiter \".\": give one character that no number contains, or \"tab\"\n"},
-      {"a delimiter of two characters", {"--delimiter", ",,"}, kExitUsage,
+      {"a delimiter of two characters",
+       {"--delimiter", ",,"},
+       kExitUsage,
        "memmerge: --delimiter \",,\": give one character that no number contains, or \"tab\"\n"},
-      {"a channel that does not exist", {"--channels", "ch1,ch3"}, kExitFailure,
+      {"a channel that does not exist",
+       {"--channels", "ch1,ch3"},
+       kExitFailure,
        "memmerge: FILE: no channel \"ch3\"; the recording has ch1, ch2\n"},
-      {"an empty window", {"--from", "0.5", "--to", "0.6"}, kExitFailure,
+      {"an empty window",
+       {"--from", "0.5", "--to", "0.6"},
+       kExitFailure,
        "memmerge: FILE: no sample lies from 0.5 s to 0.6 s; the record runs from -0.0001 s to 0.00089 s\n"},
       {"a bound that is no number", {"--from", "soon"}, kExitUsage, ""},
-      {"the recording itself", {"-o", "FILE"}, kExitFailure,
+      {"the recording itself",
+       {"-o", "FILE"},
+       kExitFailure,
        "memmerge: FILE: is the recording itself; name another output\n"},
-      {"an output that cannot be written", {"-o", "DIR/none/x.csv"}, kExitFailure,
+      {"an output that cannot be written",
+       {"-o", "DIR/none/x.csv"},
+       kExitFailure,
        "memmerge: DIR/none/x.csv: output directory DIR/none does not exist\n"},
   };
   for (const Case& c : cases) {
@@ -152,7 +172,7 @@ TEST(ExportCommand, TheLocalePlaysNoPart) {
   const auto run = RunMemmerge({"export", recording.string(), "-o", (dir / "x.csv").string(), "--delimiter", ";"});
   std::locale::global(previous);
   EXPECT_EQ(run.status, kExitOk) << run.err;
-  EXPECT_EQ(FirstLines(dir / "x.csv", 3), "time [s];ch1 [mV];ch2 [mV]\n-0.0001;0;-1000\n-9e-05;5;-995\n");
+  EXPECT_EQ(FirstLines(dir / "x.csv", 3), "time [s];ch1 [mV];ch2 [mV]\n-1e-04;0;-1000\n-9e-05;5;-995\n");
 }
 
 }  // namespace

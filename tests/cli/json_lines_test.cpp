@@ -20,16 +20,22 @@ using Json = nlohmann::ordered_json;  // keeps the keys in the order printed
 // Per event, its keys in order with the JSON type of each value ("string", "number",
 // "boolean", "object", and "string|null" or "object|null" where the value may be null).
 const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kSchema = {
-    {"merged", {{"event", "string"}, {"master", "string"}, {"slave", "string"}, {"output", "string"},
-                {"aligned", "boolean"}}},
-    {"failed", {{"event", "string"}, {"master", "string"}, {"slave", "string"}, {"output", "string"},
-                {"error", "object"}}},
+    {"merged",
+     {{"event", "string"}, {"master", "string"}, {"slave", "string"}, {"output", "string"}, {"aligned", "boolean"}}},
+    {"failed",
+     {{"event", "string"}, {"master", "string"}, {"slave", "string"}, {"output", "string"}, {"error", "object"}}},
     {"deleted", {{"event", "string"}, {"path", "string"}}},
     {"warning", {{"event", "string"}, {"kind", "string"}, {"message", "string"}}},
     {"error", {{"event", "string"}, {"kind", "string"}, {"message", "string"}}},
-    {"planned", {{"event", "string"}, {"master", "string"}, {"slave", "string"}, {"output", "string"},
-                 {"start_difference_seconds", "number"}, {"replaces_existing", "boolean"}, {"case", "string|null"},
-                 {"error", "object|null"}}},
+    {"planned",
+     {{"event", "string"},
+      {"master", "string"},
+      {"slave", "string"},
+      {"output", "string"},
+      {"start_difference_seconds", "number"},
+      {"replaces_existing", "boolean"},
+      {"case", "string|null"},
+      {"error", "object|null"}}},
     {"no_partner", {{"event", "string"}, {"master", "string"}}},
     {"slave_untaken", {{"event", "string"}, {"slave", "string"}}},
     {"slave_shared", {{"event", "string"}, {"slave", "string"}, {"masters", "number"}}},
@@ -38,10 +44,19 @@ const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kS
 
 // The summaries differ by command; their keys are pinned the same way.
 const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kSummaries = {
-    {"merge", {{"event", "string"}, {"dry_run", "boolean"}, {"merged", "number"}, {"without_partner", "number"},
-               {"failed", "number"}}},
-    {"merge --dry-run", {{"event", "string"}, {"dry_run", "boolean"}, {"planned", "number"},
-                         {"would_fail", "number"}, {"without_partner", "number"}, {"slaves_untaken", "number"}}},
+    {"merge",
+     {{"event", "string"},
+      {"dry_run", "boolean"},
+      {"merged", "number"},
+      {"without_partner", "number"},
+      {"failed", "number"}}},
+    {"merge --dry-run",
+     {{"event", "string"},
+      {"dry_run", "boolean"},
+      {"planned", "number"},
+      {"would_fail", "number"},
+      {"without_partner", "number"},
+      {"slaves_untaken", "number"}}},
     {"catalogue", {{"event", "string"}, {"files", "number"}, {"recognised", "number"}}},
 };
 
@@ -88,7 +103,8 @@ std::set<std::string> CheckLines(const std::string& out, const std::string& comm
       expected_keys.push_back(key);
       if (!line.contains(key)) continue;
       const std::string actual = TypeOf(line[key]);
-      EXPECT_TRUE(type == actual || type == actual + "|null" || (actual == "null" && type.find("|null") != std::string::npos))
+      EXPECT_TRUE(type == actual || type == actual + "|null" ||
+                  (actual == "null" && type.find("|null") != std::string::npos))
           << key << " is " << actual << ", documented " << type;
       if (actual == "object") {
         EXPECT_EQ(line[key].size(), 2u);
@@ -125,7 +141,8 @@ TEST(JsonLines, CatalogueLinesNameEachFileWithItsStart) {
   const auto run = RunMemmerge({"catalogue", "--json", set.master()});
   EXPECT_EQ(run.status, kExitOk);
   EXPECT_EQ(run.out,
-            "{\"event\":\"warning\",\"kind\":\"not recognised\",\"message\":\"" + (set.root / "master" / "XX.MEM").string() +
+            "{\"event\":\"warning\",\"kind\":\"not recognised\",\"message\":\"" +
+                (set.root / "master" / "XX.MEM").string() +
                 ": not a recognised recording: signature \\\"xx\\\" is not \\\"HW\\\"\"}\n"
                 "{\"event\":\"file\",\"name\":\"XX.MEM\",\"start\":\"1899-12-30T00:00:00\",\"recognised\":false}\n"
                 "{\"event\":\"file\",\"name\":\"A1.MEM\",\"start\":\"2012-10-06T10:00:00\",\"recognised\":true}\n"

@@ -51,16 +51,20 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
        },
        ErrorKind::NotRecognised, "DIR/text.MEM: not a recognised recording: signature \"xx\" is not \"HW\""},
       {"data section shorter than the header says",
-       [](const fs::path& dir, ExportRequest&) { fs::resize_file(dir / "A.MEM", 18 * 512 + 399); },
-       ErrorKind::TooShort,
+       [](const fs::path& dir, ExportRequest&) { fs::resize_file(dir / "A.MEM", 18 * 512 + 399); }, ErrorKind::TooShort,
        "DIR/A.MEM: data section of 2 channels x 100 samples needs 9616 bytes, the file has 9615"},
       {"a channel the recording does not have",
-       [](const fs::path&, ExportRequest& r) { r.channels = {"ch1", "ch7"}; }, ErrorKind::Invalid,
-       "DIR/A.MEM: no channel \"ch7\"; the recording has ch1, ch2"},
-      {"a channel named twice", [](const fs::path&, ExportRequest& r) { r.channels = {"ch2", "ch2"}; },
+       [](const fs::path&, ExportRequest& r) {
+         r.channels = {"ch1", "ch7"};
+       },
+       ErrorKind::Invalid, "DIR/A.MEM: no channel \"ch7\"; the recording has ch1, ch2"},
+      {"a channel named twice",
+       [](const fs::path&, ExportRequest& r) {
+         r.channels = {"ch2", "ch2"};
+       },
        ErrorKind::Invalid, "DIR/A.MEM: channel \"ch2\" is named twice"},
-      {"a window after the record", [](const fs::path&, ExportRequest& r) { r.from_seconds = 1; },
-       ErrorKind::Invalid, "DIR/A.MEM: no sample lies from 1 s to 0.00089 s; the record runs from -0.0001 s to 0.00089 s"},
+      {"a window after the record", [](const fs::path&, ExportRequest& r) { r.from_seconds = 1; }, ErrorKind::Invalid,
+       "DIR/A.MEM: no sample lies from 1 s to 0.00089 s; the record runs from -0.0001 s to 0.00089 s"},
       {"a window between two samples",
        [](const fs::path&, ExportRequest& r) {
          r.from_seconds = 0.000001;
@@ -135,8 +139,7 @@ TEST(ExportErrors, AFormatThisBuildLacksSaysSoAndWritesNothing) {
     const char* japanese;
   } cases[] = {
       {ExportFormat::Hdf5, "this build has no HDF5 support", "この版には HDF5 形式の書き出しが組み込まれていません"},
-      {ExportFormat::Mat, "this build has no MATLAB support",
-       "この版には MATLAB 形式の書き出しが組み込まれていません"},
+      {ExportFormat::Mat, "this build has no MATLAB support", "この版には MATLAB 形式の書き出しが組み込まれていません"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.english);
@@ -162,8 +165,11 @@ TEST(ExportFormats, NamesAndExtensions) {
   const struct {
     const char* name;
     std::optional<ExportFormat> format;
-  } names[] = {{"csv", ExportFormat::Csv}, {"HDF5", ExportFormat::Hdf5}, {"mat", ExportFormat::Mat},
-               {"xlsx", std::nullopt},     {"", std::nullopt}};
+  } names[] = {{"csv", ExportFormat::Csv},
+               {"HDF5", ExportFormat::Hdf5},
+               {"mat", ExportFormat::Mat},
+               {"xlsx", std::nullopt},
+               {"", std::nullopt}};
   for (const auto& n : names) {
     SCOPED_TRACE(n.name);
     const auto format = ExportFormatNamed(n.name);
@@ -172,7 +178,8 @@ TEST(ExportFormats, NamesAndExtensions) {
       EXPECT_EQ(*format, *n.format);
     } else {
       EXPECT_EQ(format.error().kind, ErrorKind::Usage);
-      EXPECT_EQ(EnglishText(format.error()), "\"" + std::string(n.name) + "\" is not an export format (csv, hdf5, mat)");
+      EXPECT_EQ(EnglishText(format.error()),
+                "\"" + std::string(n.name) + "\" is not an export format (csv, hdf5, mat)");
     }
   }
   EXPECT_EQ(ExportFormatOfExtension(".H5"), ExportFormat::Hdf5);

@@ -138,16 +138,21 @@ TEST(ExportRoundTrip, TheLibrariesFilesCarryTheRecordingsInformation) {
         c.format == ExportFormat::Hdf5 ? ReadHdf5File(request.output) : ReadMatFile(request.output);
     ASSERT_TRUE(file.read) << file.failure;
     const std::map<std::string, std::string> texts = {
-        {"model", "MR8880"},        {"start_date_time", "2012-10-06T10:00:00"},
-        {"time_per_div", "1ms"},    {"source_file", "ΣA0001.MEM"},
-        {"ch2/label", "ch2"},       {"ch2/range_text", "200mV"},
+        {"model", "MR8880"},     {"start_date_time", "2012-10-06T10:00:00"},
+        {"time_per_div", "1ms"}, {"source_file", "ΣA0001.MEM"},
+        {"ch2/label", "ch2"},    {"ch2/range_text", "200mV"},
         {"ch2/unit", "mV"},
     };
     for (const auto& [key, value] : texts) EXPECT_EQ(file.texts.at(key), value) << key;
     // 5 divisions of 100 samples, 20 % before the trigger; from 0 s on: samples 100..499.
     const std::map<std::string, double> numbers = {
-        {"sampling_rate_hz", 100000}, {"pretrigger_samples", 100}, {"counts_per_div", 1600}, {"first_sample", 100},
-        {"samples", 400},             {"ch2/range_per_div", 200},  {"ch2/counts_per_div", 1600},
+        {"sampling_rate_hz", 100000},
+        {"pretrigger_samples", 100},
+        {"counts_per_div", 1600},
+        {"first_sample", 100},
+        {"samples", 400},
+        {"ch2/range_per_div", 200},
+        {"ch2/counts_per_div", 1600},
     };
     for (const auto& [key, value] : numbers) EXPECT_EQ(file.numbers.at(key), value) << key;
     EXPECT_EQ(file.channel_names, std::vector<std::string>{"ch2"});

@@ -63,8 +63,8 @@ TEST(ExportPythonReadBack, H5pyAndScipyReadEveryValue) {
       ASSERT_TRUE(exported) << EnglishText(exported.error());
     }
   }
-  const std::string command = std::string("'") + MEMMERGE_PYTHON3 + "' '" + MEMMERGE_READ_BACK_SCRIPT + "' '" +
-                              dir.path().string() + "' 2>&1";
+  const std::string command =
+      std::string("'") + MEMMERGE_PYTHON3 + "' '" + MEMMERGE_READ_BACK_SCRIPT + "' '" + dir.path().string() + "' 2>&1";
   FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string said;

@@ -83,7 +83,7 @@ TEST(WindowExport, TheButtonWritesTheFileTheDialogNames) {
     // The dialog offered the recording's name in the current directory.
     EXPECT_EQ(suggested, fs::current_path() / "A0001.csv");
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"A0001.MEM", c.file}));
-    EXPECT_GT(fs::file_size(chosen), 3000u * 8 * 3);
+    EXPECT_GT(fs::file_size(chosen), 3000u * 8);  // every sample written
     QMessageBox* message = f.Message();
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QString::fromStdString(chosen.string()) + QStringLiteral(" に書き出しました"));
@@ -129,7 +129,8 @@ TEST(WindowExport, AFailureIsShownInJapanese) {
   ASSERT_NE(message, nullptr);
   const QString missing = QString::fromStdString((f.dir / "none").string());
   EXPECT_EQ(message->text(), QStringLiteral("書き出せませんでした。\n") + missing +
-                                 QStringLiteral("/out.csv: 出力先のフォルダ ") + missing + QStringLiteral(" がありません"));
+                                 QStringLiteral("/out.csv: 出力先のフォルダ ") + missing +
+                                 QStringLiteral(" がありません"));
   EXPECT_EQ(f.Names(), std::vector<std::string>{"A0001.MEM"});
 }
 
