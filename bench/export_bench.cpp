@@ -30,6 +30,15 @@ using Clock = std::chrono::steady_clock;
 // The floor's blocks: the size an export reads its words in, at most.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
 
+// Seconds of processor time the process has had: on a busy machine it shows what the
+// work costs where the wall clock shows the waiting too.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long PeakRssKb() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -49,9 +58,9 @@ int Export(const std::string& format_name, const fs::path& file, const fs::path&
   const auto exported = ExportRecording({file, out, *format}, quiet);
   if (!exported) return Fail(exported.error());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::cout << "format=" << format_name << " seconds=" << seconds << " rows=" << exported->rows
-            << " channels=" << exported->columns << " bytes=" << fs::file_size(out) << " peak_rss_kb=" << PeakRssKb()
-            << "\n";
+  std::cout << "format=" << format_name << " seconds=" << seconds << " cpu_seconds=" << CpuSeconds()
+            << " rows=" << exported->rows << " channels=" << exported->columns << " bytes=" << fs::file_size(out)
+            << " peak_rss_kb=" << PeakRssKb() << "\n";
   return 0;
 }
 
@@ -80,7 +89,8 @@ int Floor(const fs::path& file, const fs::path& out, std::uint64_t bytes) {
   }
   if (auto committed = output->Commit(); !committed) return Fail(committed.error());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::cout << "seconds=" << seconds << " bytes=" << written << " peak_rss_kb=" << PeakRssKb() << "\n";
+  std::cout << "seconds=" << seconds << " cpu_seconds=" << CpuSeconds() << " bytes=" << written
+            << " peak_rss_kb=" << PeakRssKb() << "\n";
   return 0;
 }
 

@@ -1,6 +1,5 @@
 // memmerge catalogue: a directory's MEM files in the order the pairing walks them.
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,15 +18,6 @@ struct CatalogueOptions {
   bool json = false;
 };
 
-// "2012-10-06T10:00:00": the recorder's clock, no zone.
-std::string IsoDateTime(TimeStamp stamp) {
-  const CivilDateTime civil = ToCivil(stamp);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", civil.year, civil.month, civil.day, civil.hour,
-                civil.minute, civil.second);
-  return text;
-}
-
 int RunCatalogue(const CatalogueOptions& options, CommandContext& context) {
   const auto build = BuildCatalogue(options.directory);
   if (!build) return ReportError(build.error(), options.json, context);
@@ -43,7 +33,7 @@ int RunCatalogue(const CatalogueOptions& options, CommandContext& context) {
     if (options.json) {
       PrintJsonLine({{"event", "file"},
                      {"name", catalogue.FileName[i]},
-                     {"start", IsoDateTime(catalogue.StartTime[i])},
+                     {"start", FormatIsoDateTime(catalogue.StartTime[i])},
                      {"recognised", unstamped.count(catalogue.FileName[i]) == 0}},
                     context.out);
     } else {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -21,14 +20,6 @@ namespace fs = std::filesystem;
 // Converted values and the words they come from, per block: a few MiB whatever the
 // record's length or its number of channels.
 constexpr std::int64_t kBlockBytes = std::int64_t{4} << 20;
-
-std::string IsoDateTime(TimeStamp stamp) {
-  const CivilDateTime civil = ToCivil(stamp);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", civil.year, civil.month, civil.day, civil.hour,
-                civil.minute, civil.second);
-  return text;
-}
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
@@ -126,7 +117,7 @@ ExportLayout LayoutOf(const RecordingSource& source, const ExportRequest& reques
   ExportLayout layout;
   layout.source_name = request.source.filename().string();
   layout.model = source.header.Model;
-  layout.start_date_time = IsoDateTime(source.header.StartDateTime);
+  layout.start_date_time = FormatIsoDateTime(source.header.StartDateTime);
   layout.time_per_div = ShownTimePerDiv(source.header.TimePerDivText);
   layout.sampling_rate_hz = source.scale.sample_rate_hz;
   layout.pretrigger_samples = source.scale.pretrigger_samples;
@@ -142,13 +133,18 @@ ExportLayout LayoutOf(const RecordingSource& source, const ExportRequest& reques
 template <WordFormat F>
 void Convert(const RecordingScale& scale, const std::vector<ExportColumn>& columns, const StoredWord* words,
              std::int64_t channels, std::int64_t first_sample, std::int64_t rows, double* time, double* values,
-             std::int64_t stride) {
+             std::uint16_t* bits, std::int64_t stride) {
   for (std::int64_t r = 0; r < rows; ++r) time[r] = scale.TimeOf(first_sample + r);
   for (std::size_t j = 0; j < columns.size(); ++j) {
     const ScaledChannel& channel = columns[j].channel;
     const StoredWord* word = words + columns[j].index;
     double* out = values + static_cast<std::int64_t>(j) * stride;
-    for (std::int64_t r = 0; r < rows; ++r) out[r] = channel.Physical(WordValue<F>(word[r * channels]));
+    std::uint16_t* out_bits = bits + static_cast<std::int64_t>(j) * stride;
+    for (std::int64_t r = 0; r < rows; ++r) {
+      const StoredWord stored = word[r * channels];
+      out[r] = channel.Physical(WordValue<F>(stored));
+      out_bits[r] = static_cast<std::uint16_t>(WordBits(stored));
+    }
   }
 }
 
@@ -179,9 +175,10 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
   const ExportLayout layout = LayoutOf(*source, request, std::move(*columns), *window);
   const std::int64_t channels = source->channel_count();
   const auto column_count = static_cast<std::int64_t>(layout.columns.size());
-  const std::int64_t block = request.block_samples > 0
-                                 ? request.block_samples
-                                 : std::max<std::int64_t>(1, kBlockBytes / (8 * (column_count + 1) + 2 * channels));
+  const std::int64_t block =
+      request.block_samples > 0
+          ? request.block_samples
+          : std::max<std::int64_t>(1, kBlockBytes / (8 * (column_count + 1) + 2 * column_count + 2 * channels));
   const std::int64_t block_rows = std::min(block, layout.rows);
 
   auto output = StagedOutputFile::Create(request.output);
@@ -194,10 +191,14 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
   std::vector<StoredWord> words(static_cast<std::size_t>(block_rows * channels));
   std::vector<double> time(static_cast<std::size_t>(block_rows));
   std::vector<double> values(static_cast<std::size_t>(block_rows * column_count));
+  std::vector<std::uint16_t> bits(static_cast<std::size_t>(block_rows * column_count));
   const std::span<std::uint8_t> word_bytes(reinterpret_cast<std::uint8_t*>(words.data()), words.size() * 2);
   RowBlock rows;
   rows.time = time.data();
-  for (std::int64_t j = 0; j < column_count; ++j) rows.values.push_back(values.data() + j * block_rows);
+  for (std::int64_t j = 0; j < column_count; ++j) {
+    rows.values.push_back(values.data() + j * block_rows);
+    rows.words.push_back(bits.data() + j * block_rows);
+  }
 
   for (std::int64_t done = 0; done < layout.rows; done += rows.rows) {
     rows.first_row = done;
@@ -206,7 +207,7 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
     if (auto read = ReadSamples(*source, first_sample, rows.rows, word_bytes); !read) return read.error();
     WithWordFormat(source->header.Format, [&]<WordFormat F>() {
       Convert<F>(source->scale, layout.columns, words.data(), channels, first_sample, rows.rows, time.data(),
-                 values.data(), block_rows);
+                 values.data(), bits.data(), block_rows);
     });
     if (auto written = (*sink)->Write(rows); !written) return written.error();
     observer.Progress(done + rows.rows, layout.rows);

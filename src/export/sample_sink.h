@@ -39,6 +39,9 @@ struct RowBlock {
   std::int64_t rows = 0;
   const double* time = nullptr;
   std::vector<const double*> values;  // one per column
+  /// Per column, the bits of the word each value comes from: a column's value is a
+  /// function of its word, so a writer may keep what it made of a value by its word.
+  std::vector<const std::uint16_t*> words;
 };
 
 /// What a format needs besides the layout.
