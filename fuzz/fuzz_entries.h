@@ -12,7 +12,7 @@ namespace memmerge::fuzz {
 /// inputs of tests/fuzz_regressions through the same functions.
 using FuzzEntry = std::string (*)(std::span<const std::uint8_t> data);
 
-/// The recording information of a file's first 17 blocks (ComputeSideInfo) and the
+/// The recording header of a file's first 17 blocks (ParseRecordingHeader) and the
 /// identity of its first 108 bytes (IdentifyHeader): both must agree, and a usable
 /// recording must carry every value the merge parses back.
 std::string FuzzHeader(std::span<const std::uint8_t> data);

@@ -2,18 +2,28 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <system_error>
+
+#include "memfile/file_io.h"
 
 namespace memmerge::fuzz {
 namespace {
 
 class ProcessDirectory {
  public:
+  // mkdtemp's way with the standard library alone, which Windows has too.
   ProcessDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "memmerge-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
-    path_ = pattern;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto candidate = base / ("memmerge-fuzz-" + std::to_string(random() % 1'000'000'000'000));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot create a temporary directory");
   }
   ~ProcessDirectory() {
     std::error_code ignored;
@@ -54,7 +64,8 @@ std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
 
 std::set<std::string> EntryNames(const std::filesystem::path& directory) {
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.insert(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(DisplayPath(entry.path().filename()));
   return names;
 }
 

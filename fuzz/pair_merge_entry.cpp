@@ -6,7 +6,9 @@
 #include "fuzz_entries.h"
 #include "fuzz_files.h"
 #include "fuzz_input.h"
+#include "memfile/file_io.h"
 #include "memfile/header_block.h"
+#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "merge/merge_run.h"
 #include "merge/pair_values.h"
@@ -38,7 +40,7 @@ class PairHost final : public RunObserver {
 
   RunSummary Run() {
     MergeSettings settings;
-    settings.output_prefix = (output_directory_ / "Σ").string();
+    settings.output_prefix = DisplayPath(output_directory_ / platform::PathFromUtf8("Σ"));
     settings.delete_sources = (options_ & kDeleteSources) != 0;
     const auto inverted = Inverted(options_);
     for (int index = 0; index < 32; ++index) {
@@ -62,7 +64,7 @@ class PairHost final : public RunObserver {
 
   const fs::path& SideDirectory(int side) const { return sides_[side].directory; }
   fs::path SourcePath(int side) const { return sides_[side].directory / kSourceName; }
-  fs::path OutputPath() const { return output_directory_ / kOutputName; }
+  fs::path OutputPath() const { return output_directory_ / platform::PathFromUtf8(kOutputName); }
   const fs::path& output_directory() const { return output_directory_; }
   std::string Reason() const { return reports[0].failure ? EnglishText(*reports[0].failure) : std::string(); }
 

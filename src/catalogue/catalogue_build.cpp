@@ -1,10 +1,6 @@
 #include "catalogue/catalogue_build.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -12,7 +8,7 @@
 #include "catalogue/mem_listing.h"
 #include "catalogue/selection_sort.h"
 #include "memfile/header_block.h"
-#include "memfile/system_reason.h"
+#include "memfile/platform/platform.h"
 
 namespace memmerge {
 namespace {
@@ -20,24 +16,13 @@ namespace {
 // Up to out.size() bytes from the start of a file, by open, read and close and nothing
 // more: the build must cost little beyond that for each of thousands of files. The
 // listing found a regular file; should the name have become a directory or a pipe
-// since, the read fails (O_NONBLOCK keeps a pipe from hanging the open).
+// since, the read fails rather than hangs. path is UTF-8, as messages show it.
 Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8_t> out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, path, SystemReason(errno)));
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t got = ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, path, SystemReason(error)));
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  return done;
+  bool open_failed = false;
+  const auto got = platform::ReadFileStart(platform::PathFromUtf8(path), out, open_failed);
+  if (got) return *got;
+  if (open_failed) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, path, got.error().reason));
+  return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, path, got.error().reason));
 }
 
 // The file's start time; the file is closed when this returns, before the next one is
@@ -71,7 +56,7 @@ Result<CatalogueBuild> BuildCatalogue(const std::filesystem::path& directory, co
 
   report(CatalogueStage::LoadingTimes);
   // One buffer for every file's path: the directory part stays, the name changes.
-  std::string path = PathInDirectory(directory, "").native();
+  std::string path = platform::Utf8Of(PathInDirectory(directory, ""));
   const std::size_t directory_length = path.size();
   for (std::string& name : *names) {
     path.resize(directory_length);

@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/json_lines.h"
 #include "memfile/date_time.h"
+#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 namespace {
@@ -19,7 +20,7 @@ struct CatalogueOptions {
 };
 
 int RunCatalogue(const CatalogueOptions& options, CommandContext& context) {
-  const auto build = BuildCatalogue(options.directory);
+  const auto build = BuildCatalogue(platform::PathFromUtf8(options.directory));
   if (!build) return ReportError(build.error(), options.json, context);
   std::set<std::string> unstamped;
   for (const CatalogueFileReport& file : build->files) {

@@ -12,6 +12,10 @@ void AddCommands(CLI::App& app, CommandContext& context) {
   AddDemoCommand(app, context);
 #ifdef MEMMERGE_WITH_PLOT
   AddPlotCommand(app, context);
+#else
+  app.footer(
+      "This build has no window, and so no `memmerge plot`: drawing waveforms into a PNG needs the build with "
+      "the window.");
 #endif
 }
 

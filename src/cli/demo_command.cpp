@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/demo_recordings.h"
+#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 
@@ -15,7 +16,7 @@ void AddDemoCommand(CLI::App& app, CommandContext& context) {
   command->footer("Writes DIR/master and DIR/slave, then try: memmerge merge --master DIR/master --slave DIR/slave");
   command->add_option("DIR", *directory, "Directory to write into (created when missing)")->required();
   command->callback([directory, &context] {
-    const auto written = WriteDemoRecordings(*directory);
+    const auto written = WriteDemoRecordings(platform::PathFromUtf8(*directory));
     if (!written) {
       context.err << "memmerge: " << EnglishText(written.error()) << "\n";
       context.exit_code = kExitFailure;

@@ -13,11 +13,10 @@
 #include "export/export_format.h"
 #include "export/export_run.h"
 #include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct ExportOptions {
   std::string file;
@@ -56,7 +55,8 @@ Result<char> Delimiter(const std::string& text) {
 Result<ExportFormat> FormatOf(const ExportOptions& options) {
   if (!options.format.empty()) return ExportFormatNamed(options.format);
   if (!options.output.empty()) {
-    if (auto format = ExportFormatOfExtension(fs::path(options.output).extension().string())) return *format;
+    const auto extension = platform::Utf8Of(platform::PathFromUtf8(options.output).extension());
+    if (auto format = ExportFormatOfExtension(extension)) return *format;
   }
   return ExportFormat::Csv;
 }
@@ -73,8 +73,9 @@ int RunExport(const ExportOptions& options, CommandContext& context) {
   if (!delimiter) return Fail(delimiter.error(), context);
 
   ExportRequest request;
-  request.source = options.file;
-  request.output = options.output.empty() ? DefaultExportPath(request.source, *format) : fs::path(options.output);
+  request.source = platform::PathFromUtf8(options.file);
+  request.output =
+      options.output.empty() ? DefaultExportPath(request.source, *format) : platform::PathFromUtf8(options.output);
   request.format = *format;
   if (!options.channels.empty()) request.channels = Labels(options.channels);
   request.from_seconds = options.from;

@@ -1,10 +1,11 @@
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "memfile/platform/platform.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return memmerge::cli::RunCommandLine(args, std::cout, std::cerr);
+  const std::vector<std::string> args = memmerge::platform::CommandLineArguments(argc, argv);
+  memmerge::platform::StandardStreams streams;
+  return memmerge::cli::RunCommandLine(args, streams.out(), streams.err());
 }

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/json_lines.h"
 #include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
 #include "merge/merge_run.h"
 #include "merge/merge_settings.h"
 #include "merge/output_path.h"
@@ -53,6 +54,18 @@ Result<ChannelSet> ParsePositions(const std::string& list, const std::string& op
   }
   return channels;
 }
+
+// CLI11's own check reads the text in the system's code page; a directory named in
+// Japanese must be found on Windows too. The texts are CLI11's.
+const CLI::Validator kExistingDirectory(
+    [](std::string& text) -> std::string {
+      std::error_code error;
+      const auto status = std::filesystem::status(platform::PathFromUtf8(text), error);
+      if (!std::filesystem::exists(status)) return "Directory does not exist: " + text;
+      if (!std::filesystem::is_directory(status)) return "Directory is actually a file: " + text;
+      return {};
+    },
+    "DIR", "DIR");
 
 // Prints each pair as it ends: merged lines on standard output, failures and warnings
 // on standard error; with --json one JSON line each on standard output instead, the
@@ -187,7 +200,8 @@ int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
   std::array<RunSide, 2> sides;
   const std::string* directories[2] = {&options.master, &options.slave};
   for (int side : {kMasterSide, kSlaveSide}) {
-    auto build = BuildCatalogue(*directories[side]);
+    const std::filesystem::path directory = platform::PathFromUtf8(*directories[side]);
+    auto build = BuildCatalogue(directory);
     if (!build) {
       return ReportError(build.error(), options.json, context);
     }
@@ -198,7 +212,7 @@ int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
       if (options.json) PrintJsonLine(WarningJson(*file.unstamped), context.out);
       context.err << "memmerge: warning: " << EnglishText(*file.unstamped) << "\n";
     }
-    sides[side] = RunSide{std::move(build->catalogue), *directories[side]};
+    sides[side] = RunSide{std::move(build->catalogue), directory};
   }
 
   if (options.dry_run) return PrintPlan(PreviewRun(settings, sides), options.json, context);
@@ -228,10 +242,10 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
       "the master file's name. Prints one line per pair and a summary. Exit status 1 when any pair failed.");
   command->add_option("--master", options->master, "Directory of the master recorder's MEM files")
       ->required()
-      ->check(CLI::ExistingDirectory);
+      ->check(kExistingDirectory);
   command->add_option("--slave", options->slave, "Directory of the slave recorder's MEM files")
       ->required()
-      ->check(CLI::ExistingDirectory);
+      ->check(kExistingDirectory);
   command
       ->add_option("--output-prefix", options->output_prefix,
                    "Text put in front of the master file's name to form the output path")

@@ -76,7 +76,7 @@ std::optional<ExportFormat> ExportFormatOfExtension(std::string_view extension) 
 
 Result<SinkFactory> WriterOf(const ExportFormatEntry& entry, const std::filesystem::path& output) {
   if (entry.make == nullptr) {
-    return MakeError(ErrorKind::Invalid, Msg(MessageId::FormatNotBuiltIn, DisplayPath(output), entry.title));
+    return MakeError(ErrorKind::Usage, Msg(MessageId::FormatNotBuiltIn, DisplayPath(output), entry.title));
   }
   return entry.make;
 }

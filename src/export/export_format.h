@@ -42,8 +42,9 @@ Result<ExportFormat> ExportFormatNamed(std::string_view name);
 /// The format a file name's extension stands for (".csv", ".h5", ".mat", any case).
 std::optional<ExportFormat> ExportFormatOfExtension(std::string_view extension);
 
-/// The entry's writer; Invalid, naming the output and the format, when this build has
-/// none ("this build has no HDF5 support").
+/// The entry's writer; Usage, naming the output and the format, when this build has
+/// none ("this build has no HDF5 support"): the format was asked of a build that does not
+/// offer it, as an unknown one would be.
 Result<SinkFactory> WriterOf(const ExportFormatEntry& entry, const std::filesystem::path& output);
 
 }  // namespace memmerge

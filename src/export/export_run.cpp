@@ -10,6 +10,7 @@
 #include "memfile/date_time.h"
 #include "memfile/file_io.h"
 #include "memfile/number_text.h"
+#include "memfile/platform/platform.h"
 #include "memfile/shown_values.h"
 
 namespace memmerge {
@@ -115,7 +116,7 @@ Result<RowWindow> SelectRows(const RecordingScale& scale, std::int64_t samples, 
 ExportLayout LayoutOf(const RecordingSource& source, const ExportRequest& request, std::vector<ExportColumn> columns,
                       RowWindow window) {
   ExportLayout layout;
-  layout.source_name = request.source.filename().string();
+  layout.source_name = platform::Utf8Of(request.source.filename());
   layout.model = source.header.Model;
   layout.start_date_time = FormatIsoDateTime(source.header.StartDateTime);
   layout.time_per_div = ShownTimePerDiv(source.header.TimePerDivText);
@@ -158,6 +159,10 @@ fs::path DefaultExportPath(const fs::path& source, ExportFormat format) {
 
 Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserver& observer,
                                       ExportFormatTable formats) {
+  // A format the build lacks is said before the recording is read: no recording can
+  // change that answer.
+  const auto writer = WriterOf(EntryOf(formats, request.format), request.output);
+  if (!writer) return writer.error();
   auto source = OpenRecordingSource(request.source);
   if (!source) return source.error();
   const std::string name = DisplayPath(request.source);
@@ -169,8 +174,6 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
   if (fs::equivalent(request.source, request.output, same_error)) {
     return MakeError(ErrorKind::Invalid, Msg(MessageId::OutputIsTheRecording, DisplayPath(request.output)));
   }
-  const auto writer = WriterOf(EntryOf(formats, request.format), request.output);
-  if (!writer) return writer.error();
 
   const ExportLayout layout = LayoutOf(*source, request, std::move(*columns), *window);
   const std::int64_t channels = source->channel_count();

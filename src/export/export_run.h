@@ -55,10 +55,10 @@ std::filesystem::path DefaultExportPath(const std::filesystem::path& source, Exp
 /// Writes a recording's samples, in physical units with the time from the trigger, in
 /// one format, reading and writing a block at a time so that memory stays bounded
 /// whatever the record's length. Every check comes before the output is created: the
-/// recording (OpenRecordingSource), the channels (Invalid: a label the recording does
-/// not have, or one named twice), the time window (Invalid when it holds no sample),
-/// the output (Invalid when it is the recording itself) and the format (Invalid when
-/// the build has no writer for it). The file is written under a temporary name beside
+/// format (Usage when the build has no writer for it), the recording
+/// (OpenRecordingSource), the channels (Invalid: a label the recording does not have, or
+/// one named twice), the time window (Invalid when it holds no sample) and the output
+/// (Invalid when it is the recording itself). The file is written under a temporary name beside
 /// the output and renamed over it only when complete: a failure, a cancel (Cancelled)
 /// included, leaves nothing behind and an earlier file at the output unchanged.
 Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserver& observer,

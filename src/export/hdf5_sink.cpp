@@ -10,6 +10,7 @@
 #include "export/sample_sink.h"
 #include "export/text_encoding.h"
 #include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
 #include "memfile/system_reason.h"
 
 namespace memmerge {
@@ -55,9 +56,10 @@ class Hdf5Sink final : public SampleSink {
     // The library's own report goes to stderr, which the window does not have; its
     // failures come back as values and are named here.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    output_.ReleaseLockForLibrary();
+    if (auto shared = output_.ShareWithLibrary(); !shared) return shared;
     errno = 0;
-    file_ = Hid(H5Fcreate(output_.staging_path().c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), &H5Fclose);
+    const std::string path = platform::Utf8Of(output_.staging_path());
+    file_ = Hid(H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT), &H5Fclose);
     if (!file_.valid()) return Failure();
     const hid_t root = file_.get();
     if (!StringAttribute(root, "model", layout.model) ||

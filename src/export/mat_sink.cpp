@@ -6,7 +6,6 @@
 // places, a block at a time. A variable of more data than version 5 holds makes the
 // file version 7.3 (HDF5), where matio appends each block itself.
 #include <matio.h>
-#include <sys/stat.h>
 
 #include <bit>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "export/sample_sink.h"
 #include "export/text_encoding.h"
 #include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
 #include "memfile/system_reason.h"
 
 namespace memmerge {
@@ -135,10 +135,11 @@ class MatSink final : public SampleSink {
   Status Open() {
     // matio's own reports would go to stderr, which the window does not have.
     Mat_LogInitFunc("memmerge", &NoLog);
-    output_.ReleaseLockForLibrary();
+    if (auto shared = output_.ShareWithLibrary(); !shared) return shared;
     const std::string header = "MATLAB 5.0 MAT-file, exported by memmerge from " + ValidUtf8(layout_.source_name);
     errno = 0;
-    mat_ = Mat_CreateVer(output_.staging_path().c_str(), header.c_str(), version73_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
+    const std::string path = platform::Utf8Of(output_.staging_path());
+    mat_ = Mat_CreateVer(path.c_str(), header.c_str(), version73_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
     if (mat_ == nullptr) return Failure();
     matvar_t* info = InfoOf(layout_);
     if (info == nullptr) return Failure();
@@ -172,9 +173,9 @@ class MatSink final : public SampleSink {
   // Version 5: every column's head goes behind what matio wrote, and each column's
   // values into the room behind its head.
   Status PlaceColumns() {
-    struct stat written {};
-    if (::stat(output_.staging_path().c_str(), &written) != 0) return Failure();
-    std::uint64_t at = static_cast<std::uint64_t>(written.st_size);
+    const auto written = output_.Size();
+    if (!written) return written.error();
+    std::uint64_t at = *written;
     for (std::size_t v = 0; v <= layout_.columns.size(); ++v) {
       names_.push_back(NameOf(v));
       const auto head = ColumnHead(names_.back(), layout_.rows);

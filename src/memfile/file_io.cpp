@@ -1,76 +1,33 @@
 #include "memfile/file_io.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <utility>
-
-#include "memfile/system_reason.h"
 
 namespace memmerge {
 
-std::string DisplayPath(const std::filesystem::path& path) { return path.string(); }
+std::string DisplayPath(const std::filesystem::path& path) { return platform::Utf8Of(path); }
 
-ReadOnlyFile::ReadOnlyFile(std::filesystem::path path, int fd, std::uint64_t size)
-    : path_(std::move(path)), fd_(fd), size_(size) {}
-
-ReadOnlyFile::ReadOnlyFile(ReadOnlyFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-ReadOnlyFile& ReadOnlyFile::operator=(ReadOnlyFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    path_ = std::move(other.path_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-ReadOnlyFile::~ReadOnlyFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ReadOnlyFile::ReadOnlyFile(std::filesystem::path path, platform::File file, std::uint64_t size)
+    : path_(std::move(path)), file_(std::move(file)), size_(size) {}
 
 Result<ReadOnlyFile> ReadOnlyFile::Open(const std::filesystem::path& path) {
-  const std::string name = DisplayPath(path);
   if (path.empty()) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::NoFileNameGiven));
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, SystemReason(errno)));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, SystemReason(error)));
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, Msg(MessageId::IsADirectory)));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, name, Msg(MessageId::NotARegularFile)));
-  }
-  // O_NONBLOCK only kept open() from hanging on a FIFO; regular files ignore it.
-  return ReadOnlyFile(path, fd, static_cast<std::uint64_t>(info.st_size));
+  const auto cannot_open = [&](Message reason) {
+    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, DisplayPath(path), std::move(reason)));
+  };
+  auto file = platform::OpenForReading(path);
+  if (!file) return cannot_open(file.error().reason);
+  const auto status = platform::StatusOf(*file);
+  if (!status) return cannot_open(status.error().reason);
+  if (status->type == platform::FileType::Directory) return cannot_open(Msg(MessageId::IsADirectory));
+  if (status->type != platform::FileType::Regular) return cannot_open(Msg(MessageId::NotARegularFile));
+  return ReadOnlyFile(path, std::move(*file), status->size);
 }
 
 Result<std::size_t> ReadOnlyFile::ReadUpTo(std::uint64_t offset, std::span<std::uint8_t> out) const {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const std::size_t chunk = std::min<std::size_t>(out.size() - done, std::size_t{1} << 30);
-    const ssize_t got = ::pread(fd_, out.data() + done, chunk, static_cast<off_t>(offset + done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, DisplayPath(path_), SystemReason(errno)));
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
+  auto got = platform::ReadAt(file_, offset, out);
+  if (!got) return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, DisplayPath(path_), got.error().reason));
+  return *got;
 }
 
 Status ReadOnlyFile::ReadPadded(std::uint64_t offset, std::span<std::uint8_t> out) const {

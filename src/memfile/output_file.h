@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "memfile/platform/platform.h"
 #include "memfile/result.h"
 
 namespace memmerge {
@@ -31,7 +32,8 @@ class StagedOutputFile {
   /// Removes abandoned temporary files of the target (RemoveAbandonedPartials), then
   /// creates its own in the target's directory and holds its lock until the file is
   /// committed or discarded. Fails with WriteFailed when the directory does not exist or
-  /// cannot be written.
+  /// cannot be written, and, before anything is touched, when the system does not allow
+  /// a file of the target's name (a device name or a forbidden character on Windows).
   static Result<StagedOutputFile> Create(const std::filesystem::path& target);
 
   StagedOutputFile(StagedOutputFile&& other) noexcept;
@@ -46,27 +48,33 @@ class StagedOutputFile {
   /// Appends all of bytes at the current position.
   Status Write(std::span<const std::uint8_t> bytes);
 
-  /// Writes all of bytes at offset, leaving the current position where it was.
+  /// Writes all of bytes at offset. Not to be mixed with Write: where Write would
+  /// append afterwards is the system's affair.
   Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
 
-  /// For a library that opens staging_path() by name to write it (HDF5, matio): gives
-  /// up this object's lock, which such a library takes itself and would be refused.
-  /// While the library holds the file its own lock, and afterwards this process's id,
-  /// keep other processes from taking the file for abandoned. Commit and the removal
-  /// of an uncommitted file work as before.
-  void ReleaseLockForLibrary();
+  /// The size of the file written so far, also by a library that wrote it by name.
+  Result<std::uint64_t> Size() const;
 
-  /// Flushes the file to disk and renames it over the target.
+  /// For a library that opens staging_path() by name to write it (HDF5, matio): lets
+  /// other writers in, which the writer's lock otherwise keeps out. While the library
+  /// holds the file its own lock, and afterwards this process's id, keep other processes
+  /// from taking the file for abandoned. Commit and the removal of an uncommitted file
+  /// work as before.
+  Status ShareWithLibrary();
+
+  /// Flushes the file to disk and renames it over the target. Fails, removing the
+  /// temporary file and leaving the target as it was, when another program holds the
+  /// target open without sharing.
   Status Commit();
 
  private:
-  StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, int fd);
-  Error Failure(MessageId what, int error_number) const;
+  StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, platform::File file);
+  Error Failure(MessageId what, const platform::SystemError& error) const;
   void Discard();
 
   std::filesystem::path target_;
   std::filesystem::path staging_;
-  int fd_ = -1;
+  platform::File file_;
   bool committed_ = false;
 };
 

@@ -1,10 +1,10 @@
 #include "memfile/page_buffer.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "memfile/platform/platform.h"
 
 namespace memmerge {
 namespace {
@@ -16,11 +16,8 @@ constexpr std::size_t kMappedFrom = std::size_t{4} << 20;
 
 PageBuffer::PageBuffer(std::size_t bytes, bool zeroed) : size_(bytes) {
   if (bytes >= kMappedFrom) {
-    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    ::madvise(memory, bytes, MADV_HUGEPAGE);  // a hint; without it the buffer still works
-#endif
+    void* memory = platform::AllocatePages(bytes);
+    if (memory == nullptr) throw std::bad_alloc();
     data_ = static_cast<std::uint8_t*>(memory);
     mapped_ = true;
     return;
@@ -49,7 +46,7 @@ PageBuffer::~PageBuffer() { Release(); }
 void PageBuffer::Release() {
   if (data_ == nullptr) return;
   if (mapped_) {
-    ::munmap(data_, size_);
+    platform::FreePages(data_, size_);
   } else {
     delete[] data_;
   }

@@ -1,12 +1,11 @@
 #include "merge/merge_run.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
-#include "memfile/system_reason.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"
 #include "merge/run_plan.h"
@@ -98,14 +97,12 @@ class Run {
   }
 
   void Delete(const std::filesystem::path& path) {
-    std::error_code error;
-    if (std::filesystem::remove(path, error)) {
-      observer_.SourceDeleted(path);
+    if (const auto removed = platform::RemoveFile(path); !removed) {
+      observer_.DeletionFailed(path, MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotDelete, DisplayPath(path),
+                                                                           removed.error().reason)));
       return;
     }
-    const int reason = error ? error.value() : ENOENT;
-    observer_.DeletionFailed(
-        path, MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotDelete, DisplayPath(path), SystemReason(reason))));
+    observer_.SourceDeleted(path);
   }
 
   const MergeSettings& settings_;
@@ -123,7 +120,7 @@ std::optional<Error> OutputOverwritesRecording(const std::filesystem::path& outp
                                                const std::array<RunSide, 2>& sides) {
   std::error_code error;
   if (!std::filesystem::exists(output, error)) return std::nullopt;
-  const auto name = output.filename().string();
+  const auto name = platform::Utf8Of(output.filename());
   const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
   for (int side : {kMasterSide, kSlaveSide}) {
     const auto& names = sides[side].catalogue.FileName;

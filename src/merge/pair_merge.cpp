@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "memfile/data_section.h"
 #include "memfile/header_block.h"
@@ -42,7 +44,17 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-Result<PairMerged> MergeChecked(const PairRequest& request) {
+// Both sources open and everything the merge needs of them before it reads a sample.
+struct CheckedPair {
+  ReadOnlyFile master;
+  ReadOnlyFile slave;
+  float factor = 1.0f;
+  std::int32_t master_pretrigger = 0;
+  std::int32_t slave_pretrigger = 0;
+  std::vector<std::uint8_t> header;  // the merged file's header blocks
+};
+
+Result<CheckedPair> CheckBeforeData(const PairRequest& request) {
   const std::string master_name = DisplayPath(request.master_path);
   const std::string slave_name = DisplayPath(request.slave_path);
   if (auto checked = CheckSide(request.master_header, master_name); !checked) return checked.error();
@@ -72,18 +84,28 @@ Result<PairMerged> MergeChecked(const PairRequest& request) {
 
   auto header = BuildMergedHeader(*master, *slave, request.master_header, request.slave_header, factor);
   if (!header) return header.error();
-  const DataMergeInput input{
-      *master,           *slave, request.master_header,   request.slave_header,  *master_pretrigger,
-      *slave_pretrigger, factor, request.master_inverted, request.slave_inverted};
+  return CheckedPair{std::move(*master), std::move(*slave), factor,
+                     *master_pretrigger, *slave_pretrigger, std::move(*header)};
+}
+
+DataMergeInput InputOf(const PairRequest& request, const CheckedPair& pair) {
+  return {pair.master,           pair.slave,  request.master_header,   request.slave_header,  pair.master_pretrigger,
+          pair.slave_pretrigger, pair.factor, request.master_inverted, request.slave_inverted};
+}
+
+Result<PairMerged> MergeChecked(const PairRequest& request) {
+  const auto checked = CheckBeforeData(request);
+  if (!checked) return checked.error();
+  const DataMergeInput input = InputOf(request, *checked);
   auto data = BuildMergedData(input);
   if (!data) return data.error();
 
   auto output = StagedOutputFile::Create(request.output_path);
   if (!output) return output.error();
-  if (auto written = output->Write(*header); !written) return written.error();
+  if (auto written = output->Write(checked->header); !written) return written.error();
   if (auto written = WriteDataSection(*output, *data); !written) return written.error();
   if (auto committed = output->Commit(); !committed) return committed.error();
-  return PairMerged{IsAlignedCase(input), header->size() + data->bytes().size()};
+  return PairMerged{IsAlignedCase(input), checked->header.size() + data->bytes().size()};
 }
 
 }  // namespace
@@ -95,6 +117,12 @@ Result<PairMerged> MergePair(const PairRequest& request) {
     return MakeError(ErrorKind::OutOfMemory, Msg(MessageId::NotEnoughMemoryToMerge, DisplayPath(request.master_path),
                                                  DisplayPath(request.slave_path)));
   }
+}
+
+Result<bool> CheckPair(const PairRequest& request) {
+  const auto checked = CheckBeforeData(request);
+  if (!checked) return checked.error();
+  return IsAlignedCase(InputOf(request, *checked));
 }
 
 }  // namespace memmerge

@@ -1,24 +1,20 @@
 #include "merge/run_preview.h"
 
-#include <map>
 #include <system_error>
+#include <utility>
 
 #include "memfile/file_io.h"
 #include "memfile/recording_header.h"
-#include "memfile/shown_values.h"
 #include "merge/output_path.h"
-#include "merge/pair_values.h"
+#include "merge/pair_merge.h"
 #include "merge/run_plan.h"
 
 namespace memmerge {
 namespace {
 
-// The pre-trigger of one side of a pair, or why the pair would fail.
-Result<std::int32_t> PretriggerOf(const std::filesystem::path& path, Result<RecordingHeader>& header) {
-  if (!header) return header.error();
-  return PretriggerSamplesOf(*header, DisplayPath(path));
-}
-
+// The pair as the run would take it: the same reads and checks in the same order (both
+// headers, an output that would replace a source of the run, then every check of the
+// merge before it reads a sample), so that it fails with the same error.
 PlannedPair PlanPair(const MergeSettings& settings, const std::array<RunSide, 2>& sides, std::int64_t master,
                      std::int64_t slave) {
   const RecordingCatalogue& masters = sides[kMasterSide].catalogue;
@@ -32,21 +28,33 @@ PlannedPair PlanPair(const MergeSettings& settings, const std::array<RunSide, 2>
 
   const auto master_path = SourcePath(sides[kMasterSide].directory, masters.FileName[master]);
   const auto slave_path = SourcePath(sides[kSlaveSide].directory, pair.slave_name);
-  auto master_header = ReadRecordingHeader(master_path);
-  auto slave_header = ReadRecordingHeader(slave_path);
-  const auto master_pretrigger = PretriggerOf(master_path, master_header);
-  if (!master_pretrigger) {
-    pair.failure = master_pretrigger.error();
+  const auto master_header = ReadRecordingHeader(master_path);
+  if (!master_header) {
+    pair.failure = master_header.error();
     return pair;
   }
-  const auto slave_pretrigger = PretriggerOf(slave_path, slave_header);
-  if (!slave_pretrigger) {
-    pair.failure = slave_pretrigger.error();
+  const auto slave_header = ReadRecordingHeader(slave_path);
+  if (!slave_header) {
+    pair.failure = slave_header.error();
     return pair;
   }
-  pair.failure = OutputOverwritesRecording(pair.output_path, sides);
-  // As the data merge decides it: the same rate text and the same pre-trigger samples.
-  pair.aligned = SameSamplingRateShown(*master_header, *slave_header) && *master_pretrigger == *slave_pretrigger;
+  if (auto clash = OutputOverwritesRecording(pair.output_path, sides)) {
+    pair.failure = std::move(*clash);
+    return pair;
+  }
+  const PairRequest request{master_path,
+                            slave_path,
+                            pair.output_path,
+                            *master_header,
+                            *slave_header,
+                            settings.inverted[kMasterSide],
+                            settings.inverted[kSlaveSide]};
+  const auto aligned = CheckPair(request);
+  if (!aligned) {
+    pair.failure = aligned.error();
+    return pair;
+  }
+  pair.aligned = *aligned;
   return pair;
 }
 

@@ -13,16 +13,19 @@
 
 namespace memmerge {
 
-/// A pair as the run would meet it, found from the headers alone.
+/// A pair as the run would meet it, found from the headers and the files' sizes,
+/// without reading a sample.
 struct PlannedPair {
   std::string slave_name;
   std::filesystem::path output_path;      // PairOutputPath
   std::int64_t start_difference_seconds;  // the slave's start less the master's, whole seconds
   bool aligned = false;                   // taken sample for sample; resampled otherwise
   bool replaces_existing = false;         // a file is at the output path now
-  /// Why the run would fail the pair, as far as the headers and the output path tell:
-  /// a header that cannot be read, a pre-trigger beyond 32 bits, an output that would
-  /// replace a recording of either directory. A fault in the data shows only in a run.
+  /// Why the run would fail the pair, with the run's own error, as far as everything
+  /// short of the samples tells: a header that cannot be read or is unusable, a file
+  /// shorter than its data section, counts per division the merge cannot rescale, an
+  /// output that would replace a recording of either directory. What only reading the
+  /// samples or writing shows (memory, a full disk) shows only in a run.
   std::optional<Error> failure;
 };
 

@@ -144,11 +144,11 @@ void FileList::Read() {
   auto names = ListMemFiles(path_);
   if (!names) {
     names_.clear();
-    listing_error_ = EnglishText(names.error());
+    listing_error_ = names.error();
     return;
   }
   names_ = std::move(*names);
-  listing_error_.clear();
+  listing_error_.reset();
 }
 
 }  // namespace memmerge::ui

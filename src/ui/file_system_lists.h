@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "memfile/result.h"
 #include "ui/control.h"
 #include "ui/controls.h"
 
@@ -98,7 +99,7 @@ class FileList final : public Control {
   const std::vector<std::string>& names() const { return names_; }
   /// Why the directory could not be read at the last reading, naming it; empty when it
   /// could. The list is then empty.
-  const std::string& listing_error() const { return listing_error_; }
+  const std::optional<Error>& listing_error() const { return listing_error_; }
 
   /// The selected entry, a bare name without directory; empty when none is selected.
   const std::string& file_name() const { return file_name_; }
@@ -113,7 +114,7 @@ class FileList final : public Control {
   std::filesystem::path path_;
   std::string pattern_ = "*.MEM";
   std::vector<std::string> names_;
-  std::string listing_error_;
+  std::optional<Error> listing_error_;
   std::string file_name_;
   EventHandler on_click_;
 };

@@ -9,8 +9,6 @@
 namespace memmerge::ui {
 namespace {
 
-const MessageId kSideName[kSides] = {MessageId::MasterSide, MessageId::SlaveSide};
-
 // The control a row of the window's table describes, as the row has it at start.
 std::unique_ptr<Control> MakeControl(const ControlLayout& row, const std::filesystem::path& start_directory) {
   std::string caption(row.caption);
@@ -61,7 +59,7 @@ Form01::Form01(const std::filesystem::path& start_directory) {
   // the table: the platform's temporary directory.
   Text1().SetText(DefaultOutputPrefix());
   for (int s = 0; s < kSides; ++s) {
-    sides_[s].read_error = MakeError(ErrorKind::CannotOpen, Msg(MessageId::NoFileSelected, Msg(kSideName[s])));
+    sides_[s].read_error = NoFileSelected(s);
   }
   WireEvents();
 }

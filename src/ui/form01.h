@@ -206,6 +206,7 @@ class Form01 : public Observable {
   void ClearSide(int s);
   void EnableStartAfterSelection(int s);
   void ShowSelectionProblem(const Error& error);
+  static Error NoFileSelected(int s);
 
   // The merge run.
   MergeSettings SettingsFromControls() const;

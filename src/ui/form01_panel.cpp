@@ -9,11 +9,8 @@ namespace memmerge::ui {
 void Form01::InFileName_Change(int s) {
   const std::string name = InFileName(s).caption();
   // An empty name is how a directory change clears the side.
-  auto read = name.empty()
-                  ? Result<RecordingHeader>(MakeError(
-                        ErrorKind::CannotOpen,
-                        Msg(MessageId::NoFileSelected, Msg(s == 0 ? MessageId::MasterSide : MessageId::SlaveSide))))
-                  : ReadRecordingHeader(PathInDirectory(side_directory(s), name));
+  auto read = name.empty() ? Result<RecordingHeader>(NoFileSelected(s))
+                           : ReadRecordingHeader(PathInDirectory(side_directory(s), name));
   Side& side = sides_[s];
   if (read) {
     side.read_error.reset();
@@ -37,6 +34,11 @@ void Form01::InFileName_Change(int s) {
       return;  // Command4 is not touched
   }
   EnableStartAfterSelection(s);
+}
+
+Error Form01::NoFileSelected(int s) {
+  return MakeError(ErrorKind::CannotOpen,
+                   Msg(MessageId::NoFileSelected, Msg(s == 0 ? MessageId::MasterSide : MessageId::SlaveSide)));
 }
 
 void Form01::ShowRecording(int s, const RecordingHeader& header) {

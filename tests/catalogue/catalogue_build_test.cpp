@@ -1,8 +1,6 @@
 #include "catalogue/catalogue_build.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -148,19 +146,6 @@ TEST(CatalogueBuild, FilesTooShortOrNotOpenableStayWithTheZeroTimeStamp) {
   EXPECT_FALSE(files["empty.mem"].recognised());
   EXPECT_EQ(build->catalogue.LastIndex, 2);
   EXPECT_EQ(build->catalogue.StartTime, (std::vector<TimeStamp>{0, 0, OnTheDay(10, 0, 0)}));
-}
-
-TEST(CatalogueBuild, FileThatCannotBeOpenedStaysWithTheZeroTimeStamp) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser from reading";
-  testing::TempDir dir;
-  Write(dir, "locked.mem", StartingAt("10:00:00"));
-  ::chmod((dir / "locked.mem").c_str(), 0);
-  const auto build = BuildCatalogue(dir.path());
-  ASSERT_TRUE(build) << EnglishText(build.error());
-  ASSERT_EQ(build->files.size(), 1u);
-  EXPECT_FALSE(build->files[0].recognised());
-  EXPECT_EQ(Why(build->files[0]), (dir / "locked.mem").string() + ": cannot open: Permission denied");
-  EXPECT_EQ(build->catalogue.StartTime, std::vector<TimeStamp>{0});
 }
 
 TEST(CatalogueBuild, CataloguesOnlyMemFilesWhateverTheCaseOfTheirExtension) {

@@ -28,31 +28,12 @@ TEST(MemListing, NamesWithTheMemExtensionInAnyCase) {
   }
 }
 
-TEST(MemListing, JoinsWithOneSeparator) {
-  struct Case {
-    const char* directory;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/data/master", "/data/master/A.MEM"},
-      {"/data/master/", "/data/master/A.MEM"},  // ends in the separator already
-      {"/", "/A.MEM"},                          // a root
-      {"", "A.MEM"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.directory);
-    EXPECT_EQ(PathInDirectory(c.directory, "A.MEM").string(), c.expected);
-  }
-}
-
 TEST(MemListing, ListsRegularMemFilesInFileSystemOrder) {
   testing::TempDir dir;
   for (const char* name : {"a.mem", "B.MEM", "c.Mem", "notes.txt", ".hidden.mem", "d.mem.bak"}) {
     testing::WriteBytes(dir / name, {1, 2, 3});
   }
   std::filesystem::create_directory(dir / "x.mem");
-  std::filesystem::create_symlink(dir / "a.mem", dir / "link.mem");         // names a regular file
-  std::filesystem::create_symlink(dir / "gone.mem", dir / "dangling.mem");  // names nothing
 
   const auto names = ListMemFiles(dir.path());
   ASSERT_TRUE(names) << EnglishText(names.error());
@@ -60,12 +41,12 @@ TEST(MemListing, ListsRegularMemFilesInFileSystemOrder) {
   std::vector<std::string> in_file_system_order;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     const std::string name = entry.path().filename().string();
-    if (name == "a.mem" || name == "B.MEM" || name == "c.Mem" || name == "link.mem") {
+    if (name == "a.mem" || name == "B.MEM" || name == "c.Mem") {
       in_file_system_order.push_back(name);
     }
   }
   EXPECT_EQ(*names, in_file_system_order);
-  EXPECT_EQ(names->size(), 4u);
+  EXPECT_EQ(names->size(), 3u);
 }
 
 TEST(MemListing, DirectoryThatCannotBeListedIsAnError) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "cli_test_support.h"
+#include "memfile/mem_writer.h"
 #include "run_plan_fixture.h"
 
 namespace memmerge::cli::testing {
@@ -21,7 +23,7 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
 
 TEST(DryRun, PrintsThePairingPlan) {
   PairingSet set;
-  memmerge::testing::WriteBytes(set.root / "out" / "ΣA1.MEM", {'o', 'l', 'd'});
+  memmerge::testing::WriteBytes(set.root / "out/ΣA1.MEM", {'o', 'l', 'd'});
   auto args = set.MergeArgs();
   args.push_back("--dry-run");
   const auto run = RunMemmerge(args);
@@ -48,7 +50,7 @@ TEST(DryRun, WritesRenamesAndDeletesNothing) {
   for (const bool json : {false, true}) {
     SCOPED_TRACE(json ? "--json" : "text");
     PairingSet set;
-    memmerge::testing::WriteBytes(set.root / "out" / "ΣA1.MEM", {'o', 'l', 'd'});
+    memmerge::testing::WriteBytes(set.root / "out/ΣA1.MEM", {'o', 'l', 'd'});
     const auto before = TreeState(set.root.path());
     auto args = set.MergeArgs();
     args.insert(args.end(), {"--dry-run", "--delete-sources"});
@@ -59,32 +61,61 @@ TEST(DryRun, WritesRenamesAndDeletesNothing) {
   }
 }
 
-TEST(DryRun, PlansThePairsTheRunMakes) {
-  PairingSet set;
-  auto dry = set.MergeArgs();
-  dry.insert(dry.end(), {"--dry-run", "--json"});
-  auto real = set.MergeArgs();
-  real.push_back("--json");
-  const auto planned = JsonLines(RunMemmerge(dry).out);
-  const auto ran = JsonLines(RunMemmerge(real).out);
+TEST(DryRun, PlansThePairsTheRunMakesAndTheirFailures) {
+  struct Case {
+    const char* name;
+    std::function<void(PairingSet&)> arrange;
+    std::size_t failing;  // pairs the run fails
+  };
+  const Case cases[] = {
+      {"as made", [](PairingSet&) {}, 1},
+      {"faults only the merge's own checks find",
+       [](PairingSet& set) {
+         // A1 cut short of its data section; the shared slave B1 with counts per
+         // division the merge cannot rescale.
+         const fs::path a1 = set.root / "master" / "A1.MEM";
+         fs::resize_file(a1, fs::file_size(a1) - 10);
+         RecordingSpec b1;
+         b1.start_time = "10:00:01";
+         b1.counts_per_div = "0";
+         b1.samples = 200;
+         b1.record_length_div = "2";
+         ASSERT_TRUE(WriteRecording(set.root / "slave" / "B1.MEM", b1));
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PairingSet set;
+    c.arrange(set);
+    auto dry = set.MergeArgs();
+    dry.insert(dry.end(), {"--dry-run", "--json"});
+    auto real = set.MergeArgs();
+    real.push_back("--json");
+    const auto planned = JsonLines(RunMemmerge(dry).out);
+    const auto ran = JsonLines(RunMemmerge(real).out);
 
-  std::vector<nlohmann::json> plan_pairs, run_pairs;
-  for (const auto& line : planned) {
-    if (line["event"] != "planned") continue;
-    const nlohmann::json outcome =
-        line["error"].is_null() ? nlohmann::json(line["case"]) : nlohmann::json(line["error"]["kind"]);
-    plan_pairs.push_back({line["master"], line["slave"], line["output"], outcome});
-  }
-  for (const auto& line : ran) {
-    if (line["event"] == "merged") {
-      run_pairs.push_back({line["master"], line["slave"], line["output"], line["aligned"] ? "aligned" : "resampled"});
-    } else if (line["event"] == "failed") {
-      run_pairs.push_back({line["master"], line["slave"], line["output"], line["error"]["kind"]});
+    std::vector<nlohmann::json> plan_pairs, run_pairs;
+    for (const auto& line : planned) {
+      if (line["event"] != "planned") continue;
+      const nlohmann::json outcome = line["error"].is_null() ? nlohmann::json(line["case"]) : line["error"];
+      plan_pairs.push_back({line["master"], line["slave"], line["output"], outcome});
     }
+    std::size_t failing = 0;
+    for (const auto& line : ran) {
+      if (line["event"] == "merged") {
+        run_pairs.push_back({line["master"], line["slave"], line["output"], line["aligned"] ? "aligned" : "resampled"});
+      } else if (line["event"] == "failed") {
+        run_pairs.push_back({line["master"], line["slave"], line["output"], line["error"]});
+        ++failing;
+      }
+    }
+    EXPECT_EQ(plan_pairs.size(), 3u);
+    EXPECT_EQ(failing, c.failing);
+    EXPECT_EQ(plan_pairs, run_pairs);
+    EXPECT_EQ(planned.back()["would_fail"], ran.back()["failed"]);
+    EXPECT_EQ(planned.back()["without_partner"], ran.back()["without_partner"]);
   }
-  EXPECT_EQ(plan_pairs.size(), 3u);
-  EXPECT_EQ(plan_pairs, run_pairs);
-  EXPECT_EQ(planned.back()["without_partner"], ran.back()["without_partner"]);
 }
 
 }  // namespace

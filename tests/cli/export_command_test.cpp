@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <locale>
 
 #include "cli_test_support.h"
+#include "export/export_format.h"
 #include "memfile/mem_writer.h"
 #include "support/temp_dir.h"
 
@@ -75,6 +74,8 @@ TEST(ExportCommand, WritesWhatTheOptionsAsk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const auto format = ExportFormatOfExtension(fs::path(c.written).extension().string());
+    if (format && EntryOf(BuiltInExportFormats(), *format).make == nullptr) continue;  // not in this build
     TempDir dir;
     const fs::path recording = Recording(dir);
     const InDirectory here(dir.path());
@@ -154,7 +155,8 @@ TEST(ExportCommand, RefusesWhatItCannotDo) {
     EXPECT_TRUE(run.out.empty()) << run.out;
     // Nothing written anywhere, the recording untouched.
     std::vector<std::string> names;
-    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string());
     EXPECT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
     EXPECT_EQ(ReadBytes(recording), before);
   }

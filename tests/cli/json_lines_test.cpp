@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli_test_support.h"
+#include "memfile/file_io.h"
 #include "run_plan_fixture.h"
 
 namespace memmerge::cli::testing {
@@ -118,7 +119,7 @@ std::set<std::string> CheckLines(const std::string& out, const std::string& comm
 
 TEST(JsonLines, EveryEventHasItsDocumentedKeys) {
   PairingSet set;
-  memmerge::testing::WriteBytes(set.root / "out" / "ΣA1.MEM", {'o', 'l', 'd'});
+  memmerge::testing::WriteBytes(set.root / "out/ΣA1.MEM", {'o', 'l', 'd'});
   std::set<std::string> seen;
   const auto add = [&](const std::set<std::string>& events) { seen.insert(events.begin(), events.end()); };
 
@@ -140,10 +141,13 @@ TEST(JsonLines, CatalogueLinesNameEachFileWithItsStart) {
   PairingSet set;
   const auto run = RunMemmerge({"catalogue", "--json", set.master()});
   EXPECT_EQ(run.status, kExitOk);
+  const Json warning = {{"event", "warning"},
+                        {"kind", "not recognised"},
+                        {"message", DisplayPath(set.root / "master" / "XX.MEM") +
+                                        ": not a recognised recording: signature \"xx\" is not \"HW\""}};
   EXPECT_EQ(run.out,
-            "{\"event\":\"warning\",\"kind\":\"not recognised\",\"message\":\"" +
-                (set.root / "master" / "XX.MEM").string() +
-                ": not a recognised recording: signature \\\"xx\\\" is not \\\"HW\\\"\"}\n"
+            warning.dump() +
+                "\n"
                 "{\"event\":\"file\",\"name\":\"XX.MEM\",\"start\":\"1899-12-30T00:00:00\",\"recognised\":false}\n"
                 "{\"event\":\"file\",\"name\":\"A1.MEM\",\"start\":\"2012-10-06T10:00:00\",\"recognised\":true}\n"
                 "{\"event\":\"file\",\"name\":\"A2.MEM\",\"start\":\"2012-10-06T10:00:03\",\"recognised\":true}\n"

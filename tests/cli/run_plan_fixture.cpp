@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "memfile/platform/platform.h"
+
 namespace memmerge::cli::testing {
 
 namespace fs = std::filesystem;
@@ -43,7 +45,7 @@ std::map<std::string, std::string> TreeState(const fs::path& root) {
       const auto bytes = memmerge::testing::ReadBytes(entry.path());
       text += " size " + std::to_string(entry.file_size()) + " bytes " + std::string(bytes.begin(), bytes.end());
     }
-    state[fs::relative(entry.path(), root).string()] = text;
+    state[platform::Utf8Of(fs::relative(entry.path(), root))] = text;
   }
   return state;
 }

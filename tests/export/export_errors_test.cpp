@@ -7,6 +7,7 @@
 #include "export/export_run.h"
 #include "export_fixture.h"
 #include "memfile/output_file.h"
+#include "memfile/platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace memmerge::testing {
@@ -96,9 +97,13 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
       const auto exported = ExportRecording(request, observer);
       ASSERT_FALSE(exported);
       EXPECT_EQ(exported.error().kind, c.kind);
+      // The paths as the system spells them: DIR's own, and its separator between names.
       std::string message = c.message;
+      for (char& character : message) {
+        if (character == '/') character = static_cast<char>(fs::path::preferred_separator);
+      }
       for (auto at = message.find("DIR"); at != std::string::npos; at = message.find("DIR")) {
-        message.replace(at, 3, dir.path().string());
+        message.replace(at, 3, DisplayPath(dir.path()));
       }
       EXPECT_EQ(EnglishText(exported.error()), message);
       EXPECT_EQ(Names(dir.path()), before);
@@ -149,7 +154,7 @@ TEST(ExportErrors, AFormatThisBuildLacksSaysSoAndWritesNothing) {
     ExportObserver observer;
     const auto exported = ExportRecording(request, observer, without);
     ASSERT_FALSE(exported);
-    EXPECT_EQ(exported.error().kind, ErrorKind::Invalid);
+    EXPECT_EQ(exported.error().kind, ErrorKind::Usage);
     EXPECT_EQ(EnglishText(exported.error()), (dir / "A.out").string() + ": " + c.english);
     EXPECT_EQ(JapaneseText(exported.error()), (dir / "A.out").string() + ": " + c.japanese);
     EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"A.MEM"});
@@ -186,7 +191,8 @@ TEST(ExportFormats, NamesAndExtensions) {
   EXPECT_EQ(ExportFormatOfExtension(".mat"), ExportFormat::Mat);
   EXPECT_EQ(ExportFormatOfExtension(".txt"), std::nullopt);
   EXPECT_EQ(DefaultExportPath("/media/card/WAVE0001.MEM", ExportFormat::Hdf5), fs::path("WAVE0001.h5"));
-  EXPECT_EQ(DefaultExportPath("ΣWAVE0001.MEM", ExportFormat::Mat), fs::path("ΣWAVE0001.mat"));
+  EXPECT_EQ(DefaultExportPath(platform::PathFromUtf8("ΣWAVE0001.MEM"), ExportFormat::Mat),
+            platform::PathFromUtf8("ΣWAVE0001.mat"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "export/recording_source.h"
 #include "memfile/data_section.h"
+#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
 
@@ -35,7 +36,7 @@ RecordingSpec SpecOf(const std::string& model, int channels, std::int64_t sample
 }
 
 fs::path Write(const fs::path& dir, const std::string& name, const RecordingSpec& spec) {
-  const fs::path path = dir / name;
+  const fs::path path = dir / platform::PathFromUtf8(name);
   const auto written = WriteRecording(path, spec);
   EXPECT_TRUE(written) << (written ? "" : EnglishText(written.error()));
   return path;
@@ -118,11 +119,12 @@ std::map<std::string, fs::path> RoundTripRecordings(const fs::path& dir) {
   RecordingSpec slave = SpecOf("8835", 2, 1200, "20mV", "30", 2000);
   slave.time_per_div = "2ms";
   const fs::path slave_path = Write(dir, "B8835.MEM", slave);
-  recordings["merged MR8880 + 8835"] = Merged(recordings["MR8880"], slave_path, dir / "ΣMIXED.MEM");
+  recordings["merged MR8880 + 8835"] =
+      Merged(recordings["MR8880"], slave_path, dir / platform::PathFromUtf8("ΣMIXED.MEM"));
   // 16 master channels and 2 slave channels: the slave's blocks follow block 16.
   const fs::path wide = Write(dir, "W16.MEM", SpecOf("8835", 16, 900, "1V", "10"));
   const fs::path wide_slave = Write(dir, "W2.MEM", SpecOf("8835", 2, 900, "5V", "10", 8000));
-  recordings["merged 16 + 2 channels"] = Merged(wide, wide_slave, dir / "ΣWIDE.MEM");
+  recordings["merged 16 + 2 channels"] = Merged(wide, wide_slave, dir / platform::PathFromUtf8("ΣWIDE.MEM"));
   return recordings;
 }
 

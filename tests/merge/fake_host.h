@@ -8,6 +8,7 @@
 
 #include "memfile/mem_writer.h"
 #include "merge/merge_run.h"
+#include "merge/output_path.h"
 #include "support/temp_dir.h"
 
 namespace memmerge::testing {
@@ -32,7 +33,7 @@ class FakeHost : public RunObserver {
   bool StopRequested() override;
 
   std::filesystem::path Path(int side, const std::string& name) const { return directory[side] / name; }
-  std::filesystem::path Output(const std::string& master_name) const { return prefix + master_name; }
+  std::filesystem::path Output(const std::string& master_name) const { return OutputPathFor(prefix, master_name); }
 
   TempDir root;
   std::filesystem::path directory[2];

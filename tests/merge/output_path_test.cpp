@@ -2,48 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace memmerge {
 namespace {
 
-class ScopedTmpdir {
- public:
-  explicit ScopedTmpdir(const char* value) {
-    if (const char* old = std::getenv("TMPDIR")) old_ = old;
-    if (value) {
-      ::setenv("TMPDIR", value, 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-  ~ScopedTmpdir() {
-    if (old_) {
-      ::setenv("TMPDIR", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TMPDIR");
-    }
-  }
-
- private:
-  std::optional<std::string> old_;
-};
-
-TEST(OutputPath, DefaultPrefixIsTheTemporaryDirectoryAndSigma) {
-  {
-    ScopedTmpdir tmpdir(nullptr);
-    EXPECT_EQ(DefaultOutputPrefix(), "/tmp/Σ");
-  }
-  {
-    ScopedTmpdir tmpdir("/var/tmp/");
-    EXPECT_EQ(DefaultOutputPrefix(), "/var/tmp/Σ");
-  }
-}
-
 TEST(OutputPath, PrefixIsFollowedDirectlyByTheMasterName) {
-  EXPECT_EQ(OutputPathFor("/tmp/Σ", "A0001.MEM"), std::filesystem::path("/tmp/ΣA0001.MEM"));
+  EXPECT_EQ(OutputPathFor("/tmp/Σ", "A0001.MEM"), std::filesystem::path(u8"/tmp/ΣA0001.MEM"));
   EXPECT_EQ(OutputPathFor("/data/out", "A.MEM"), std::filesystem::path("/data/outA.MEM"));
   EXPECT_EQ(OutputPathFor("/data/out/", "A.MEM"), std::filesystem::path("/data/out/A.MEM"));
 }

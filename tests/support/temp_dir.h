@@ -17,7 +17,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  /// The path of name, UTF-8, in the directory.
+  std::filesystem::path operator/(const std::string& name) const;
 
  private:
   std::filesystem::path path_;

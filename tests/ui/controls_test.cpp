@@ -126,7 +126,9 @@ TEST(Controls, FileListListsMemFilesAndKeepsOrClearsTheSelection) {
 
   list.SetPath(dir / "missing");
   EXPECT_TRUE(list.names().empty());
-  EXPECT_EQ(list.listing_error(), (dir / "missing").string() + ": cannot list directory: No such file or directory");
+  ASSERT_TRUE(list.listing_error());
+  EXPECT_EQ(EnglishText(*list.listing_error()),
+            (dir / "missing").string() + ": cannot list directory: No such file or directory");
 }
 
 TEST(Controls, DirectoryListShowsTheWayDownAndTheSubdirectories) {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "export/export_run.h"
 #include "ui/qt/path_text.h"
@@ -52,16 +53,22 @@ ExportDialog& InstalledDialog() {
   return dialog;
 }
 
-// The file dialog: one filter per format, the format taken from the filter chosen,
-// its extension added when the name has none.
+// The file dialog: one filter per format this build writes, the format taken from the
+// filter chosen, its extension added when the name has none.
 std::optional<ExportChoice> AskForExportFile(QWidget* parent, const std::filesystem::path& suggested) {
   QStringList filters;
-  for (const ExportFormatEntry& entry : BuiltInExportFormats()) filters << Shown(Msg(entry.filter));
+  std::vector<const ExportFormatEntry*> offered;
+  for (const ExportFormatEntry& entry : BuiltInExportFormats()) {
+    if (entry.make == nullptr) continue;
+    filters << Shown(Msg(entry.filter));
+    offered.push_back(&entry);
+  }
   QString selected = filters.front();
   const QString chosen = QFileDialog::getSaveFileName(parent, Shown(Msg(MessageId::ExportDialogTitle)),
                                                       TextOf(suggested), filters.join(QStringLiteral(";;")), &selected);
   if (chosen.isEmpty()) return std::nullopt;
-  const ExportFormatEntry& entry = BuiltInExportFormats()[static_cast<std::size_t>(filters.indexOf(selected))];
+  const ExportFormatEntry& entry =
+      *offered[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(selected)))];
   std::filesystem::path path = PathOf(chosen);
   if (!path.has_extension()) path += std::string(entry.extension);
   return ExportChoice{path, entry.format};

@@ -1,0 +1,34 @@
+// File names joined as Windows writes paths.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue/mem_listing.h"
+#include "memfile/file_io.h"
+
+namespace memmerge {
+namespace {
+
+TEST(MemListing, JoinsWithOneSeparatorOnWindows) {
+  struct Case {
+    const wchar_t* directory;
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {L"C:\\data\\master", "A.MEM", "C:\\data\\master\\A.MEM"},
+      {L"C:\\data\\master\\", "A.MEM", "C:\\data\\master\\A.MEM"},  // ends in the separator already
+      {L"C:/data/master/", "A.MEM", "C:/data/master/A.MEM"},        // or in the other one
+      {L"C:\\", "A.MEM", "C:\\A.MEM"},                              // a drive's root
+      {L"\\\\server\\share", "A.MEM", "\\\\server\\share\\A.MEM"},
+      {L"D:\\\u6e2c\u5b9a", "\u03a3A.MEM", "D:\\\u6e2c\u5b9a\\\u03a3A.MEM"},  // names in any script
+      {L"", "A.MEM", "A.MEM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(DisplayPath(PathInDirectory(c.directory, c.name)), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace memmerge
