@@ -102,9 +102,9 @@ TEST(WindowsFaults, OutputHeldByAnotherProgram) {
     run = recordings.Merge(recordings.Path("out") + "\\", true);
   }
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.out, "failed  A.MEM + A.MEM: " + recordings.Path("out") +
-                         "\\A.MEM: cannot put the file in place: the file is in use by another program\n"
-                         "pairs merged: 0, master files without partner: 0, pairs failed: 1\n");
+  EXPECT_EQ(run.err, "failed  A.MEM + A.MEM: " + recordings.Path("out") +
+                         "\\A.MEM: cannot put the file in place: the file is in use by another program\n");
+  EXPECT_EQ(run.out, "pairs merged: 0, master files without partner: 0, pairs failed: 1\n");
   EXPECT_EQ(ReadBytes(recordings.dir / "out" / "A.MEM"), (Bytes{7, 7, 7}));
   EXPECT_EQ(recordings.OutputNames(), std::set<std::string>{"A.MEM"});  // no temporary file left
   EXPECT_TRUE(recordings.SourcesIntact());
@@ -149,8 +149,9 @@ TEST(WindowsFaults, OutputPrefixWindowsRefuses) {
     const std::string prefix = recordings.Path("out") + "\\" + c.prefix;
     const CommandRun run = recordings.Merge(prefix, true);
     EXPECT_EQ(run.status, kExitFailure);
-    EXPECT_EQ(run.out, "failed  A.MEM + A.MEM: " + prefix + "A.MEM: cannot create a file of this name: " + c.reason +
-                           "\npairs merged: 0, master files without partner: 0, pairs failed: 1\n");
+    EXPECT_EQ(run.err,
+              "failed  A.MEM + A.MEM: " + prefix + "A.MEM: cannot create a file of this name: " + c.reason + "\n");
+    EXPECT_EQ(run.out, "pairs merged: 0, master files without partner: 0, pairs failed: 1\n");
     EXPECT_TRUE(recordings.OutputNames().empty());
     EXPECT_TRUE(recordings.SourcesIntact());
   }
