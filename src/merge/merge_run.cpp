@@ -123,9 +123,11 @@ std::optional<Error> OutputOverwritesRecording(const std::filesystem::path& outp
   const auto name = platform::Utf8Of(output.filename());
   const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
   for (int side : {kMasterSide, kSlaveSide}) {
+    // The directory first: outputs rarely go into a source directory, and a run of ten
+    // thousand pairs whose outputs exist would otherwise search the names every time.
+    if (!std::filesystem::equivalent(parent, sides[side].directory, error)) continue;
     const auto& names = sides[side].catalogue.FileName;
-    if (std::find(names.begin(), names.end(), name) != names.end() &&
-        std::filesystem::equivalent(parent, sides[side].directory, error)) {
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
       return MakeError(ErrorKind::Invalid, Msg(side == kMasterSide ? MessageId::OutputOverwritesMasterRecording
                                                                    : MessageId::OutputOverwritesSlaveRecording,
                                                DisplayPath(output)));
