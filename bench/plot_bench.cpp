@@ -91,7 +91,7 @@ int Draw(const std::string& file, int width, int height) {
   }
   const double repaint_seconds = SecondsSince(start);
 
-  std::cout << "channels=" << waveform->channels.size() << " samples=" << waveform->sample_count()
+  std::cout << "channels=" << waveform->scale.channels.size() << " samples=" << waveform->sample_count()
             << " load_seconds=" << load_seconds << " draw_seconds=" << draw_seconds
             << " repaint_seconds=" << repaint_seconds << " peak_rss_kb=" << bench::PeakMemoryKb() << "\n";
   return 0;

@@ -8,6 +8,7 @@ void AddCommands(CLI::App& app, CommandContext& context) {
   AddInfoCommand(app, context);
   AddCatalogueCommand(app, context);
   AddMergeCommand(app, context);
+  AddExportCommand(app, context);
   AddDemoCommand(app, context);
 #ifdef MEMMERGE_WITH_PLOT
   AddPlotCommand(app, context);

@@ -27,6 +27,10 @@ void AddCatalogueCommand(CLI::App& app, CommandContext& context);
 /// memmerge merge --master DIR --slave DIR [...]: one run of the start button.
 void AddMergeCommand(CLI::App& app, CommandContext& context);
 
+/// memmerge export FILE [-o OUT] [--format F] [...]: samples in physical units
+/// (export_command.cpp).
+void AddExportCommand(CLI::App& app, CommandContext& context);
+
 /// memmerge demo DIR: writes recordings to try the tool on.
 void AddDemoCommand(CLI::App& app, CommandContext& context);
 

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,11 +10,13 @@
 #include "catalogue/catalogue_build.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/json_lines.h"
 #include "memfile/file_io.h"
 #include "memfile/platform/platform.h"
 #include "merge/merge_run.h"
 #include "merge/merge_settings.h"
 #include "merge/output_path.h"
+#include "merge/run_preview.h"
 
 namespace memmerge::cli {
 namespace {
@@ -26,6 +29,8 @@ struct MergeOptions {
   bool delete_sources = false;
   std::string invert_master;
   std::string invert_slave;
+  bool dry_run = false;
+  bool json = false;
 };
 
 // "1,3" -> channels 0 and 2. Positions count among the side's active channels.
@@ -63,30 +68,120 @@ const CLI::Validator kExistingDirectory(
     "DIR", "DIR");
 
 // Prints each pair as it ends: merged lines on standard output, failures and warnings
-// on standard error.
+// on standard error; with --json one JSON line each on standard output instead, the
+// texts still on standard error.
 class PrintingObserver final : public RunObserver {
  public:
-  explicit PrintingObserver(CommandContext& context) : context_(context) {}
+  PrintingObserver(CommandContext& context, bool json) : context_(context), json_(json) {}
 
   void PairFinished(const PairReport& report) override {
-    if (report.merged) {
+    if (json_) {
+      nlohmann::ordered_json line = {{"event", report.merged ? "merged" : "failed"},
+                                     {"master", report.master_name},
+                                     {"slave", report.slave_name},
+                                     {"output", DisplayPath(report.output_path)}};
+      if (report.merged) {
+        line["aligned"] = report.aligned;
+      } else {
+        line["error"] = ErrorJson(*report.failure);
+      }
+      PrintJsonLine(line, context_.out);
+    } else if (report.merged) {
       context_.out << "merged  " << report.master_name << " + " << report.slave_name << " -> "
                    << DisplayPath(report.output_path) << (report.aligned ? " (aligned)" : " (resampled)") << "\n";
-    } else {
+    }
+    if (!report.merged) {
       context_.err << "failed  " << report.master_name << " + " << report.slave_name << ": "
                    << EnglishText(*report.failure) << "\n";
     }
   }
   void SourceDeleted(const std::filesystem::path& path) override {
+    if (json_) {
+      PrintJsonLine({{"event", "deleted"}, {"path", DisplayPath(path)}}, context_.out);
+      return;
+    }
     context_.out << "deleted " << DisplayPath(path) << "\n";
   }
   void DeletionFailed(const std::filesystem::path&, const Error& error) override {
+    if (json_) PrintJsonLine(WarningJson(error), context_.out);
     context_.err << "memmerge: warning: " << EnglishText(error) << "\n";
   }
 
  private:
   CommandContext& context_;
+  bool json_;
 };
+
+// The plan of a run: one line per master file in the run's order, then the slave files
+// that no master or several masters take, then the summary.
+int PrintPlan(const RunPreview& preview, bool json, CommandContext& context) {
+  for (const PlannedMaster& master : preview.masters) {
+    if (!master.pair) {
+      if (json) {
+        PrintJsonLine({{"event", "no_partner"}, {"master", master.master_name}}, context.out);
+      } else {
+        context.out << "alone   " << master.master_name << " (no partner)\n";
+      }
+      continue;
+    }
+    const PlannedPair& pair = *master.pair;
+    if (json) {
+      nlohmann::ordered_json line = {{"event", "planned"},
+                                     {"master", master.master_name},
+                                     {"slave", pair.slave_name},
+                                     {"output", DisplayPath(pair.output_path)},
+                                     {"start_difference_seconds", pair.start_difference_seconds},
+                                     {"replaces_existing", pair.replaces_existing}};
+      line["case"] =
+          pair.failure ? nlohmann::ordered_json() : nlohmann::ordered_json(pair.aligned ? "aligned" : "resampled");
+      line["error"] = pair.failure ? ErrorJson(*pair.failure) : nlohmann::ordered_json();
+      PrintJsonLine(line, context.out);
+      continue;
+    }
+    context.out << "plan    " << master.master_name << " + " << pair.slave_name << " -> "
+                << DisplayPath(pair.output_path);
+    if (pair.failure) {
+      context.out << " would fail: " << EnglishText(*pair.failure) << "\n";
+      continue;
+    }
+    const std::int64_t difference = pair.start_difference_seconds;
+    const std::string start = difference == 0  ? "started in the same second"
+                              : difference > 0 ? "slave started " + std::to_string(difference) + " s later"
+                                               : "slave started " + std::to_string(-difference) + " s earlier";
+    context.out << " (" << (pair.aligned ? "aligned" : "resampled") << ", " << start
+                << (pair.replaces_existing ? ", replaces an existing file" : "") << ")\n";
+  }
+  for (const std::string& slave : preview.slaves_untaken) {
+    if (json) {
+      PrintJsonLine({{"event", "slave_untaken"}, {"slave", slave}}, context.out);
+    } else {
+      context.out << "unused  " << slave << " (slave, no master takes it)\n";
+    }
+  }
+  for (const SharedSlave& shared : preview.slaves_shared) {
+    if (json) {
+      PrintJsonLine({{"event", "slave_shared"}, {"slave", shared.slave_name}, {"masters", shared.masters}},
+                    context.out);
+    } else {
+      context.out << "shared  " << English(Msg(MessageId::SlaveTakenSeveralTimes, shared.slave_name, shared.masters))
+                  << "\n";
+    }
+  }
+  if (json) {
+    PrintJsonLine({{"event", "summary"},
+                   {"dry_run", true},
+                   {"planned", preview.planned()},
+                   {"would_fail", preview.would_fail()},
+                   {"without_partner", preview.without_partner()},
+                   {"slaves_untaken", static_cast<int>(preview.slaves_untaken.size())}},
+                  context.out);
+  } else {
+    context.out << English(Msg(MessageId::DryRunSummary, preview.planned(), preview.would_fail(),
+                               preview.without_partner(), static_cast<int>(preview.slaves_untaken.size())))
+                << "\n";
+  }
+  return preview.would_fail() == 0 ? kExitOk : kExitFailure;
+}
 
 int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
   MergeSettings settings;
@@ -97,8 +192,7 @@ int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
   const auto slave_channels = ParsePositions(options.invert_slave, "--invert-slave");
   for (const auto* channels : {&master_channels, &slave_channels}) {
     if (!*channels) {
-      context.err << "memmerge: " << EnglishText(channels->error()) << "\n";
-      return ExitStatusOf(channels->error());
+      return ReportError(channels->error(), options.json, context);
     }
   }
   settings.inverted = {*master_channels, *slave_channels};
@@ -109,20 +203,31 @@ int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
     const std::filesystem::path directory = platform::PathFromUtf8(*directories[side]);
     auto build = BuildCatalogue(directory);
     if (!build) {
-      context.err << "memmerge: " << EnglishText(build.error()) << "\n";
-      return ExitStatusOf(build.error());
+      return ReportError(build.error(), options.json, context);
     }
     // A file the catalogue cannot stamp pairs with nothing but another such file;
     // without a word the user would not learn why it was left out.
     for (const CatalogueFileReport& file : build->files) {
-      if (file.unstamped) context.err << "memmerge: warning: " << EnglishText(*file.unstamped) << "\n";
+      if (!file.unstamped) continue;
+      if (options.json) PrintJsonLine(WarningJson(*file.unstamped), context.out);
+      context.err << "memmerge: warning: " << EnglishText(*file.unstamped) << "\n";
     }
     sides[side] = RunSide{std::move(build->catalogue), directory};
   }
 
-  PrintingObserver observer(context);
+  if (options.dry_run) return PrintPlan(PreviewRun(settings, sides), options.json, context);
+  PrintingObserver observer(context, options.json);
   const RunSummary summary = RunMerge(settings, sides, observer);
-  context.out << English(SummaryMessage(summary)) << "\n";
+  if (options.json) {
+    PrintJsonLine({{"event", "summary"},
+                   {"dry_run", false},
+                   {"merged", summary.merged},
+                   {"without_partner", summary.without_partner},
+                   {"failed", summary.failed}},
+                  context.out);
+  } else {
+    context.out << English(SummaryMessage(summary)) << "\n";
+  }
   return summary.failed == 0 ? kExitOk : kExitFailure;
 }
 
@@ -155,6 +260,10 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
                       "Comma-separated positions (1-based, among active channels) of master channels to invert");
   command->add_option("--invert-slave", options->invert_slave,
                       "Comma-separated positions (1-based, among active channels) of slave channels to invert");
+  command->add_flag("--dry-run", options->dry_run,
+                    "Print the pairing plan (partners, start-time differences, aligned or resampled, outputs) and "
+                    "write, rename or delete nothing");
+  command->add_flag("--json", options->json, "Print one JSON object per line instead of the text lines");
   command->callback([options, &context] { context.exit_code = RunMergeCommand(*options, context); });
 }
 

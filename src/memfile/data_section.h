@@ -50,6 +50,11 @@ class WordTable {
 
 static_assert(sizeof(StoredWord) == 2, "stored words are packed byte pairs");
 
+/// TooShort, naming the file, when the file ends before a section of C x N words at
+/// byte D x 512 does; reads nothing.
+Status CheckDataSectionInFile(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
+                              std::int64_t samples);
+
 /// Reads C x N words at byte D x 512 in one read. TooShort, naming the file, when the
 /// file ends before the section does; nothing beyond the file is taken as data.
 Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,

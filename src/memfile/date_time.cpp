@@ -163,4 +163,12 @@ std::string FormatGeneralDateTime(TimeStamp stamp) {
   return buffer;
 }
 
+std::string FormatIsoDateTime(TimeStamp stamp) {
+  const auto c = ToCivil(stamp);
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
+                c.second);
+  return buffer;
+}
+
 }  // namespace memmerge

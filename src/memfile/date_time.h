@@ -40,5 +40,7 @@ std::string FormatShortDateJapanese(TimeStamp stamp);
 std::string FormatTimeOfDay(TimeStamp stamp);
 /// "yyyy/mm/dd hh:mm:ss".
 std::string FormatGeneralDateTime(TimeStamp stamp);
+/// "yyyy-mm-ddThh:mm:ss", ISO 8601 without a zone: the recorder's clock knows none.
+std::string FormatIsoDateTime(TimeStamp stamp);
 
 }  // namespace memmerge

@@ -119,6 +119,29 @@ Status StagedOutputFile::Write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+Status StagedOutputFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
+  if (auto wrote = platform::WriteAllAt(file_, offset, bytes); !wrote) {
+    return Failure(MessageId::WriteFailed, wrote.error());
+  }
+  return {};
+}
+
+Result<std::uint64_t> StagedOutputFile::Size() const {
+  if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
+  const auto status = platform::StatusOf(file_);
+  if (!status) return Failure(MessageId::WriteFailed, status.error());
+  return status->size;
+}
+
+Status StagedOutputFile::ShareWithLibrary() {
+  if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
+  if (auto shared = platform::ShareWithOtherWriters(file_, staging_); !shared) {
+    return Failure(MessageId::WriteFailed, shared.error());
+  }
+  return {};
+}
+
 Status StagedOutputFile::Commit() {
   if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
   if (auto flushed = platform::FlushToDisk(file_); !flushed) return Failure(MessageId::FlushFailed, flushed.error());

@@ -48,6 +48,20 @@ class StagedOutputFile {
   /// Appends all of bytes at the current position.
   Status Write(std::span<const std::uint8_t> bytes);
 
+  /// Writes all of bytes at offset. Not to be mixed with Write: where Write would
+  /// append afterwards is the system's affair.
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+  /// The size of the file written so far, also by a library that wrote it by name.
+  Result<std::uint64_t> Size() const;
+
+  /// For a library that opens staging_path() by name to write it (HDF5, matio): lets
+  /// other writers in, which the writer's lock otherwise keeps out. While the library
+  /// holds the file its own lock, and afterwards this process's id, keep other processes
+  /// from taking the file for abandoned. Commit and the removal of an uncommitted file
+  /// work as before.
+  Status ShareWithLibrary();
+
   /// Flushes the file to disk and renames it over the target. Fails, removing the
   /// temporary file and leaving the target as it was, when another program holds the
   /// target open without sharing.

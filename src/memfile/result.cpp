@@ -24,6 +24,8 @@ const char* ErrorKindName(ErrorKind kind) {
       return "out of memory";
     case ErrorKind::Usage:
       return "usage";
+    case ErrorKind::Cancelled:
+      return "cancelled";
   }
   return "error";
 }

@@ -21,6 +21,7 @@ enum class ErrorKind {
   Invalid,        // a request that cannot be carried out as asked
   OutOfMemory,    // the memory a task needs cannot be had
   Usage,          // a front end was asked something it cannot take (an option's value)
+  Cancelled,      // the user stopped the task; nothing of it is left behind
 };
 
 /// Lower-case name of a kind, for machine-readable output.

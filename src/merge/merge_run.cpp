@@ -1,6 +1,6 @@
 #include "merge/merge_run.h"
 
-#include <set>
+#include <algorithm>
 #include <system_error>
 
 #include "memfile/file_io.h"
@@ -22,12 +22,7 @@ struct SlaveUse {
 class Run {
  public:
   Run(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer)
-      : settings_(settings), sides_(sides), observer_(observer) {
-    for (int side : {kMasterSide, kSlaveSide}) {
-      const auto& names = sides_[side].catalogue.FileName;
-      names_[side] = std::set<std::string>(names.begin(), names.end());
-    }
-  }
+      : settings_(settings), sides_(sides), observer_(observer) {}
 
   RunSummary Walk() {
     const auto steps =
@@ -80,7 +75,7 @@ class Run {
     if (!master_header) return master_header.error();
     const auto slave_header = ReadRecordingHeader(slave_path);
     if (!slave_header) return slave_header.error();
-    if (auto clash = OverwrittenRecording(report.output_path)) return clash;
+    if (auto clash = OutputOverwritesRecording(report.output_path, sides_)) return clash;
     const PairRequest request{master_path,
                               slave_path,
                               report.output_path,
@@ -110,32 +105,36 @@ class Run {
     observer_.SourceDeleted(path);
   }
 
-  // An output must never replace one of the recordings the run reads: a source not yet
-  // merged would be lost.
-  std::optional<Error> OverwrittenRecording(const std::filesystem::path& output) const {
-    std::error_code error;
-    if (!std::filesystem::exists(output, error)) return std::nullopt;
-    const auto name = output.filename().string();
-    const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
-    for (int side : {kMasterSide, kSlaveSide}) {
-      if (names_[side].count(name) != 0 && std::filesystem::equivalent(parent, sides_[side].directory, error)) {
-        return MakeError(ErrorKind::Invalid, Msg(side == kMasterSide ? MessageId::OutputOverwritesMasterRecording
-                                                                     : MessageId::OutputOverwritesSlaveRecording,
-                                                 DisplayPath(output)));
-      }
-    }
-    return std::nullopt;
-  }
-
   const MergeSettings& settings_;
   const std::array<RunSide, 2>& sides_;
   RunObserver& observer_;
-  std::set<std::string> names_[2];
   SlaveUse slave_use_;
   RunSummary summary_;
 };
 
 }  // namespace
+
+// An output must never replace one of the recordings the run reads: a source not yet
+// merged would be lost.
+std::optional<Error> OutputOverwritesRecording(const std::filesystem::path& output,
+                                               const std::array<RunSide, 2>& sides) {
+  std::error_code error;
+  if (!std::filesystem::exists(output, error)) return std::nullopt;
+  const auto name = platform::Utf8Of(output.filename());
+  const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
+  for (int side : {kMasterSide, kSlaveSide}) {
+    // The directory first: outputs rarely go into a source directory, and a run of ten
+    // thousand pairs whose outputs exist would otherwise search the names every time.
+    if (!std::filesystem::equivalent(parent, sides[side].directory, error)) continue;
+    const auto& names = sides[side].catalogue.FileName;
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      return MakeError(ErrorKind::Invalid, Msg(side == kMasterSide ? MessageId::OutputOverwritesMasterRecording
+                                                                   : MessageId::OutputOverwritesSlaveRecording,
+                                               DisplayPath(output)));
+    }
+  }
+  return std::nullopt;
+}
 
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer) {
   return Run(settings, sides, observer).Walk();

@@ -57,6 +57,11 @@ class RunObserver {
 /// only when every pair it took part in was merged.
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer);
 
+/// An error when output names an existing file that is one of the recordings of
+/// either side's catalogue: a source not yet merged would be lost. Empty otherwise.
+std::optional<Error> OutputOverwritesRecording(const std::filesystem::path& output,
+                                               const std::array<RunSide, 2>& sides);
+
 /// "pairs merged: 2, master files without partner: 1, pairs failed: 0" in English; the
 /// window's status words it in Japanese.
 Message SummaryMessage(const RunSummary& summary);

@@ -3,6 +3,8 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "memfile/data_section.h"
 #include "memfile/header_block.h"
@@ -42,7 +44,17 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   return std::filesystem::equivalent(a, b, error) && !error;
 }
 
-Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkRows> chunk_rows) {
+// Both sources open and everything the merge needs of them before it reads a sample.
+struct CheckedPair {
+  ReadOnlyFile master;
+  ReadOnlyFile slave;
+  float factor = 1.0f;
+  std::int32_t master_pretrigger = 0;
+  std::int32_t slave_pretrigger = 0;
+  std::vector<std::uint8_t> header;  // the merged file's header blocks
+};
+
+Result<CheckedPair> CheckBeforeData(const PairRequest& request) {
   const std::string master_name = DisplayPath(request.master_path);
   const std::string slave_name = DisplayPath(request.slave_path);
   if (auto checked = CheckSide(request.master_header, master_name); !checked) return checked.error();
@@ -72,9 +84,19 @@ Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkR
 
   auto header = BuildMergedHeader(*master, *slave, request.master_header, request.slave_header, factor);
   if (!header) return header.error();
-  const DataMergeInput input{
-      *master,           *slave, request.master_header,   request.slave_header,  *master_pretrigger,
-      *slave_pretrigger, factor, request.master_inverted, request.slave_inverted};
+  return CheckedPair{std::move(*master), std::move(*slave), factor,
+                     *master_pretrigger, *slave_pretrigger, std::move(*header)};
+}
+
+DataMergeInput InputOf(const PairRequest& request, const CheckedPair& pair) {
+  return {pair.master,           pair.slave,  request.master_header,   request.slave_header,  pair.master_pretrigger,
+          pair.slave_pretrigger, pair.factor, request.master_inverted, request.slave_inverted};
+}
+
+Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkRows> chunk_rows) {
+  const auto checked = CheckBeforeData(request);
+  if (!checked) return checked.error();
+  const DataMergeInput input = InputOf(request, *checked);
   const ChunkRows rows = chunk_rows ? *chunk_rows : DefaultChunkRows(input);
   const std::int64_t width = request.master_header.AnalogChannelCount() + request.slave_header.AnalogChannelCount();
 
@@ -83,7 +105,7 @@ Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkR
   // the reason the pair fails, as when all the data was computed before the output was
   // made.
   auto output = StagedOutputFile::Create(request.output_path);
-  const Status header_written = output ? output->Write(*header) : Status{};
+  const Status header_written = output ? output->Write(checked->header) : Status{};
   const bool writing = output && header_written;
   const auto write = [&output, writing](std::span<const std::uint8_t> bytes) -> Status {
     if (!writing) return {};
@@ -94,7 +116,7 @@ Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkR
   if (!header_written) return header_written.error();
   if (auto committed = output->Commit(); !committed) return committed.error();
   return PairMerged{IsAlignedCase(input),
-                    header->size() + DataSectionBytes(width, request.master_header.TotalSampleCount)};
+                    checked->header.size() + DataSectionBytes(width, request.master_header.TotalSampleCount)};
 }
 
 }  // namespace
@@ -108,6 +130,12 @@ Result<PairMerged> detail::MergePairInChunks(const PairRequest& request, std::op
     return MakeError(ErrorKind::OutOfMemory, Msg(MessageId::NotEnoughMemoryToMerge, DisplayPath(request.master_path),
                                                  DisplayPath(request.slave_path)));
   }
+}
+
+Result<bool> CheckPair(const PairRequest& request) {
+  const auto checked = CheckBeforeData(request);
+  if (!checked) return checked.error();
+  return IsAlignedCase(InputOf(request, *checked));
 }
 
 }  // namespace memmerge

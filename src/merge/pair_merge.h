@@ -38,6 +38,12 @@ struct PairMerged {
 /// before anything was written.
 Result<PairMerged> MergePair(const PairRequest& request);
 
+/// What MergePair would make of the pair short of reading a sample or writing a byte:
+/// every check it makes first (both headers, the files' sizes, the output against the
+/// sources, the merged header) with the same errors. True for a pair taken sample for
+/// sample (aligned), false for one resampled.
+Result<bool> CheckPair(const PairRequest& request);
+
 namespace detail {
 
 /// MergePair with chunks of the given rows, so that tests can put chunk boundaries

@@ -5,39 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "export/recording_scale.h"
 #include "memfile/data_section.h"
 #include "memfile/recording_header.h"
 #include "memfile/result.h"
 
 namespace memmerge::ui {
 
-/// One active analog channel of a recording, in the units of its range text.
-struct WaveformChannel {
-  std::string label;           // "ch3"
-  std::string range_text;      // as shown: "500mV"
-  std::string unit;            // what follows the range's number: "mV"; empty when lost
-  double range_per_div = 0;    // the range's number: 500
-  double units_per_count = 0;  // range per division / counts per division; 0 when unknown
-};
-
 /// A recording's samples with what it takes to draw them: values in physical units and
-/// time in seconds from the trigger point.
+/// time in seconds from the trigger point, by the scale every export uses too.
 struct Waveform {
   /// As the panel reads it: of a merged file of more than 16 channels, the first 16.
   RecordingHeader header;
-  std::vector<WaveformChannel> channels;  // every channel of the data section
-  WordTable data;                         // the data section as stored
-  std::int32_t pretrigger_samples = 0;
-  double sample_rate_hz = 0;
+  RecordingScale scale;  // every channel of the data section, and the time base
+  WordTable data;        // the data section as stored
 
   std::int64_t sample_count() const { return data.samples(); }
   /// The decoded value of channel c at sample k. A word no MR8880 value encodes is
   /// taken at face value rather than refused: a preview shows what is there.
   int Value(std::int64_t k, int c) const;
   /// Seconds from the trigger point: negative before it.
-  double TimeOf(std::int64_t k) const { return (static_cast<double>(k) - pretrigger_samples) / sample_rate_hz; }
+  double TimeOf(std::int64_t k) const { return scale.TimeOf(k); }
   /// Value of channel c at sample k in the unit of its range.
-  double Physical(std::int64_t k, int c) const { return Value(k, c) * channels[c].units_per_count; }
+  double Physical(std::int64_t k, int c) const { return scale.channels[c].Physical(Value(k, c)); }
 };
 
 /// Reads a recording's information and its whole data section (one read). The channels
@@ -67,8 +57,5 @@ std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int
 /// than once per channel.
 std::vector<std::vector<ColumnRange>> MinMaxColumnsOfAllChannels(const Waveform& waveform, std::int64_t first,
                                                                  std::int64_t count, int columns);
-
-/// The unit after the number of a range text: "500mV" -> "mV", "1.25V" -> "V".
-std::string RangeUnit(std::string_view shown_range_text);
 
 }  // namespace memmerge::ui

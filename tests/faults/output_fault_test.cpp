@@ -15,6 +15,7 @@
 #include <iostream>
 #include <set>
 
+#include "export/export_run.h"
 #include "fault_fixture.h"
 #include "memfile/header_block.h"
 #include "merge/data_merge.h"
@@ -198,6 +199,54 @@ TEST(OutputFaults, AWriteThatFailsInAMiddleChunkLeavesNothing) {
     expected_sources.erase("slave/B2.MEM");
     EXPECT_EQ(f.Sources(), expected_sources);
     EXPECT_TRUE(f.PartialFiles().empty());
+  }
+}
+
+// An export that the disk stops half-way, in every format: the failure names the
+// output and the system's reason, and nothing is left of it, an earlier file at the
+// output unchanged.
+TEST(OutputFaults, AnExportTheDiskStopsLeavesNothing) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& out)> in_child;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"file size limit", [](const fs::path&) { return LimitFileSize(kSizeLimit); }, "File too large"},
+      {"file system full", [](const fs::path& out) { return MountTinyFileSystem(out, kSizeLimit); },
+       "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    for (const ExportFormatEntry& format : BuiltInExportFormats()) {
+      if (format.make == nullptr) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + std::string(format.name));
+      RunFixture f;
+      f.Add(kMaster, "A1.MEM", "10:00:00", kLargeSamples);
+      const fs::path output = f.out / "earlier";
+      const ChildEnd end = RunInChild([&] {
+        if (std::string failure = c.in_child(f.out); !failure.empty()) return failure;
+        WriteBytes(output, kEarlier);
+        ExportObserver quiet;
+        const auto exported = ExportRecording({f.Source(kMaster, "A1.MEM"), output, format.format}, quiet);
+        std::string names;
+        for (const auto& entry : fs::directory_iterator(f.out)) names += entry.path().filename().string() + " ";
+        const bool intact = ReadBytes(output) == kEarlier;
+        return (exported ? std::string("exported") : EnglishText(exported.error())) + "\x1f" + names +
+               (intact ? "| earlier intact" : "| earlier changed");
+      });
+      ASSERT_TRUE(end.exited) << "signal " << end.signal << (end.timed_out ? ", timed out" : "");
+      if (end.report.rfind("skip: ", 0) == 0) {
+        std::cout << "[  SKIPPED ] " << c.name << ": " << end.report << "\n";
+        continue;
+      }
+      const auto state_at = end.report.find('\x1f');
+      ASSERT_NE(state_at, std::string::npos) << end.report;
+      const std::string failure = end.report.substr(0, state_at);
+      const std::string prefix = output.string() + ": ";
+      EXPECT_EQ(failure.rfind(prefix, 0), 0u) << failure;
+      EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+      EXPECT_EQ(end.report.substr(state_at + 1), "earlier | earlier intact");
+    }
   }
 }
 

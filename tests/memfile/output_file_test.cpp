@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,33 @@ TEST(StagedOutputFile, LeavesNothingBehindWhenNotCommitted) {
     ASSERT_TRUE(output->Write(std::vector<std::uint8_t>{1, 2}));
   }
   EXPECT_EQ(ReadBytes(dir / "out.mem"), std::vector<std::uint8_t>{9});
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// HDF5 and matio open the temporary file by its name and write it themselves; the
+// writer then places bytes behind what they wrote.
+TEST(StagedOutputFile, ALibraryWritesTheFileByNameAndTheWriterPlacesBytesAfter) {
+  TempDir dir;
+  WriteBytes(dir / "out.h5", {9});
+  auto output = StagedOutputFile::Create(dir / "out.h5");
+  ASSERT_TRUE(output) << EnglishText(output.error());
+  ASSERT_TRUE(output->ShareWithLibrary());
+  {
+    std::fstream library(output->staging_path(), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(library.is_open());
+    library.write("library", 7);
+  }
+  // Still its writer's: another run's clean-up leaves it.
+  EXPECT_TRUE(RemoveAbandonedPartials(dir / "out.h5").empty());
+  const auto size = output->Size();
+  ASSERT_TRUE(size) << EnglishText(size.error());
+  EXPECT_EQ(*size, 7u);
+  // Out of order: each at its place.
+  ASSERT_TRUE(output->WriteAt(*size + 1, std::vector<std::uint8_t>{'2'}));
+  ASSERT_TRUE(output->WriteAt(*size, std::vector<std::uint8_t>{'+'}));
+  EXPECT_EQ(ReadBytes(dir / "out.h5"), std::vector<std::uint8_t>{9});  // untouched until complete
+  ASSERT_TRUE(output->Commit());
+  EXPECT_EQ(ReadBytes(dir / "out.h5"), (std::vector<std::uint8_t>{'l', 'i', 'b', 'r', 'a', 'r', 'y', '+', '2'}));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 

@@ -101,14 +101,14 @@ TEST(Waveform, AStepAtTheTriggerIsDrawnInTheTriggersColumn) {
     const SampleAxis axis(waveform.sample_count(), columns);
     ASSERT_TRUE(axis.by_columns());
     const auto ranges = MinMaxColumnsOfAllChannels(waveform, 0, waveform.sample_count(), columns)[0];
-    const int trigger_column = axis.ColumnOf(waveform.pretrigger_samples);
+    const int trigger_column = axis.ColumnOf(waveform.scale.pretrigger_samples);
     EXPECT_EQ(ranges[trigger_column].max, 1000);
     if (trigger_column > 0) {
       EXPECT_EQ(ranges[trigger_column - 1].max, 0);
     }
     // The time axis puts 0 s on the same column.
-    const double trigger_position =
-        waveform.pretrigger_samples + waveform.TimeOf(waveform.pretrigger_samples) * waveform.sample_rate_hz;
+    const double trigger_position = waveform.scale.pretrigger_samples +
+                                    waveform.TimeOf(waveform.scale.pretrigger_samples) * waveform.scale.sample_rate_hz;
     EXPECT_EQ(static_cast<int>(axis.XOfPosition(trigger_position)), trigger_column);
   }
 }
@@ -132,7 +132,7 @@ TEST(Waveform, ValuesInTheUnitOfTheRange) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const Waveform waveform = Load(dir, c.model, {{0, c.value}}, c.range, c.counts_per_div);
-    EXPECT_EQ(waveform.channels[0].unit, c.unit);
+    EXPECT_EQ(waveform.scale.channels[0].unit, c.unit);
     EXPECT_EQ(waveform.Value(1, 0), c.value);
     EXPECT_DOUBLE_EQ(waveform.Physical(1, 0), c.physical);
   }
@@ -142,7 +142,7 @@ TEST(Waveform, TimeAxisStartsBeforeTheTrigger) {
   TempDir dir;
   // 1 division of 100 samples at 100 kHz, 10 % pre-trigger: the trigger is sample 10.
   const Waveform waveform = Load(dir, "8835", {std::vector<int>(101, 0)});
-  EXPECT_EQ(waveform.pretrigger_samples, 10);
+  EXPECT_EQ(waveform.scale.pretrigger_samples, 10);
   EXPECT_DOUBLE_EQ(waveform.TimeOf(10), 0.0);
   EXPECT_DOUBLE_EQ(waveform.TimeOf(0), -0.0001);
   EXPECT_DOUBLE_EQ(waveform.TimeOf(100), 0.0009);
@@ -191,9 +191,9 @@ TEST(Waveform, AMergedFileShowsTheSlavesChannelsPastTheSixteenSlots) {
     const auto merged = LoadWaveform(form.last_merged_file());
     ASSERT_TRUE(merged) << EnglishText(merged.error());
     const int total = c.master_channels + c.slave_channels;
-    ASSERT_EQ(static_cast<int>(merged->channels.size()), total);
-    EXPECT_EQ(merged->channels.back().label, "ch" + std::to_string(total));
-    EXPECT_EQ(merged->channels.back().range_text, c.slave_factor == 1 ? "1V" : "0.25V");
+    ASSERT_EQ(static_cast<int>(merged->scale.channels.size()), total);
+    EXPECT_EQ(merged->scale.channels.back().label, "ch" + std::to_string(total));
+    EXPECT_EQ(merged->scale.channels.back().range_text, c.slave_factor == 1 ? "1V" : "0.25V");
     for (const std::int64_t k : {0, 50, 100}) {
       EXPECT_EQ(merged->Value(k, c.master_channels - 1), 100 * (c.master_channels - 1) + k % 7) << k;
       EXPECT_EQ(merged->Value(k, total - 1), -c.slave_factor * (100 * (c.slave_channels - 1) + k % 7)) << k;
@@ -214,15 +214,7 @@ TEST(Waveform, ABlockPastTheSlotsCountsOnlyWithTheDataToMatch) {
   testing::WriteBytes(dir / "w.mem", *bytes);
   const auto waveform = LoadWaveform(dir / "w.mem");
   ASSERT_TRUE(waveform) << EnglishText(waveform.error());
-  EXPECT_EQ(waveform->channels.size(), 16u);
-}
-
-TEST(Waveform, RangeUnit) {
-  EXPECT_EQ(RangeUnit("500mV"), "mV");
-  EXPECT_EQ(RangeUnit("1.25V"), "V");
-  EXPECT_EQ(RangeUnit("20 A"), "A");
-  EXPECT_EQ(RangeUnit("3.9062"), "");
-  EXPECT_EQ(RangeUnit("-5V"), "V");
+  EXPECT_EQ(waveform->scale.channels.size(), 16u);
 }
 
 TEST(Waveform, RefusesWhatCannotBeDrawn) {

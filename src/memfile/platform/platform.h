@@ -150,6 +150,16 @@ SystemResult<File> CreateNewFile(const std::filesystem::path& path);
 /// Writes all of bytes at the file's current position.
 SystemStatus WriteAll(File& file, std::span<const std::uint8_t> bytes);
 
+/// Writes all of bytes at offset. The position WriteAll appends at is unspecified
+/// afterwards: a file is written one way or the other.
+SystemStatus WriteAllAt(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+/// Lets other writers open the file that CreateNewFile made at path (a library that
+/// writes a file by its name): gives up the writer's lock, and on Windows opens the file
+/// again sharing writes, still keeping deletion out. file stays open for WriteAll,
+/// WriteAllAt, StatusOf, FlushToDisk and Close.
+SystemStatus ShareWithOtherWriters(File& file, const std::filesystem::path& path);
+
 /// Flushes the file's content to the disk.
 SystemStatus FlushToDisk(File& file);
 

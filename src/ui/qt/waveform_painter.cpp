@@ -74,14 +74,14 @@ struct ChannelScale {
   double division = 1;  // the axis of a flat signal spans a division each way
 };
 
-ChannelScale ScaleOf(const WaveformChannel& channel) {
+ChannelScale ScaleOf(const ScaledChannel& channel) {
   const bool usable = channel.units_per_count > 0 && std::isfinite(channel.units_per_count * 1e6) &&
                       std::isfinite(channel.range_per_div * 1e6);
   if (!usable) return {1, QStringLiteral("counts"), 1};
   return {channel.units_per_count, Text(channel.unit), channel.range_per_div > 0 ? channel.range_per_div : 1};
 }
 
-QString RangeCaption(const WaveformChannel& channel) { return Text(channel.range_text) + QStringLiteral("/div"); }
+QString RangeCaption(const ScaledChannel& channel) { return Text(channel.range_text) + QStringLiteral("/div"); }
 
 // The two fonts of the picture and the heights of a line of text and a value box.
 struct Lettering {
@@ -219,7 +219,8 @@ TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, const
   ticks.values = NiceTicks(first / ticks.unit.seconds, last / ticks.unit.seconds, steps);
   ticks.step = NiceTickStep((last - first) / ticks.unit.seconds, steps);
   for (const double value : ticks.values) {
-    const double position = waveform.pretrigger_samples + value * ticks.unit.seconds * waveform.sample_rate_hz;
+    const double position =
+        waveform.scale.pretrigger_samples + value * ticks.unit.seconds * waveform.scale.sample_rate_hz;
     ticks.x.push_back(plot.left() + static_cast<int>(std::floor(samples.XOfPosition(position))));
   }
   return ticks;
@@ -229,10 +230,10 @@ TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, const
 // labels, as wide as a five-digit value with two decimals and the widest unit; below
 // them the time labels and the axis's title.
 Frame FrameOf(const QRect& area, const QRect& header, const Lettering& texts,
-              const std::vector<WaveformChannel>& channels) {
+              const std::vector<ScaledChannel>& channels) {
   Frame frame;
   int unit_width = 0;
-  for (const WaveformChannel& channel : channels) {
+  for (const ScaledChannel& channel : channels) {
     frame.label_width = std::max(frame.label_width, texts.bold_metrics.horizontalAdvance(Text(channel.label)) + 4 +
                                                         BoxWidth(texts.bold_metrics, RangeCaption(channel)));
     unit_width =
@@ -267,7 +268,7 @@ void DrawTimeAxis(QPainter& painter, const Lettering& texts, const QRect& plot, 
 void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, const QRect& rect,
                const Waveform& waveform, int c, const std::vector<ColumnRange>& columns, const TimeTicks& time,
                const SampleAxis& samples) {
-  const WaveformChannel& channel = waveform.channels[static_cast<std::size_t>(c)];
+  const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
   // The scale fits the channel's whole record: its extremes are those of its columns.
   const ChannelScale scale = ScaleOf(channel);
   int low = columns.front().min;
@@ -325,7 +326,7 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
 
 // The trigger point: a red line through every strip under a red mark.
 void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& waveform, const SampleAxis& samples) {
-  const std::int32_t trigger = waveform.pretrigger_samples;
+  const std::int32_t trigger = waveform.scale.pretrigger_samples;
   if (trigger < 0 || trigger >= waveform.sample_count()) return;
   // On the trigger sample's column, where its edge is drawn.
   const int x = plot.left() + static_cast<int>(std::floor(samples.XOfSample(trigger)));
@@ -360,8 +361,8 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   const QRect header(area.left() + kMargin, area.top() + kMargin, area.width() - 2 * kMargin, texts.box);
   DrawHeader(painter, texts, header, waveform_, name_);
 
-  const Frame frame = FrameOf(area, header, texts, waveform_.channels);
-  const int channel_count = static_cast<int>(waveform_.channels.size());
+  const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
+  const int channel_count = static_cast<int>(waveform_.scale.channels.size());
   if (frame.plot.width() >= 2 && frame.plot.height() >= channel_count && channel_count > 0) {
     Reduce(frame.plot.width());
     const SampleAxis samples(waveform_.sample_count(), frame.plot.width());

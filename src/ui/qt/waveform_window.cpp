@@ -1,11 +1,18 @@
 #include "ui/qt/waveform_window.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
+#include <vector>
 
+#include "export/export_run.h"
 #include "ui/qt/path_text.h"
 
 namespace memmerge::ui::qt {
@@ -13,6 +20,7 @@ namespace {
 
 constexpr int kPreferredWidth = 1200;
 constexpr int kPreferredHeight = 800;
+constexpr int kProgressSteps = 1000;
 
 // The wait cursor for as long as the recording is read.
 class WaitCursor {
@@ -23,7 +31,76 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+QString Shown(const Message& message) { return QString::fromStdString(Japanese(message)); }
+
+// The picture itself, below the window's button row.
+class WaveformCanvas final : public QWidget {
+ public:
+  WaveformCanvas(WaveformPainter& painter, QWidget* parent) : QWidget(parent), painter_(painter) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter_.Paint(painter, rect());
+  }
+
+ private:
+  WaveformPainter& painter_;
+};
+
+ExportDialog& InstalledDialog() {
+  static ExportDialog dialog;
+  return dialog;
+}
+
+// The file dialog: one filter per format this build writes, the format taken from the
+// filter chosen, its extension added when the name has none.
+std::optional<ExportChoice> AskForExportFile(QWidget* parent, const std::filesystem::path& suggested) {
+  QStringList filters;
+  std::vector<const ExportFormatEntry*> offered;
+  for (const ExportFormatEntry& entry : BuiltInExportFormats()) {
+    if (entry.make == nullptr) continue;
+    filters << Shown(Msg(entry.filter));
+    offered.push_back(&entry);
+  }
+  QString selected = filters.front();
+  const QString chosen = QFileDialog::getSaveFileName(parent, Shown(Msg(MessageId::ExportDialogTitle)),
+                                                      TextOf(suggested), filters.join(QStringLiteral(";;")), &selected);
+  if (chosen.isEmpty()) return std::nullopt;
+  const ExportFormatEntry& entry =
+      *offered[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(selected)))];
+  std::filesystem::path path = PathOf(chosen);
+  if (!path.has_extension()) path += std::string(entry.extension);
+  return ExportChoice{path, entry.format};
+}
+
+// Moves the progress dialog on and lets the user's cancel through.
+class ProgressObserver final : public ExportObserver {
+ public:
+  explicit ProgressObserver(QProgressDialog& dialog) : dialog_(dialog) {}
+  void Progress(std::int64_t done, std::int64_t total) override {
+    dialog_.setValue(static_cast<int>(done * kProgressSteps / std::max<std::int64_t>(total, 1)));
+    QCoreApplication::processEvents();
+  }
+  bool StopRequested() override { return dialog_.wasCanceled(); }
+
+ private:
+  QProgressDialog& dialog_;
+};
+
+QWidget* ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+  auto* box = new QMessageBox(icon, parent->windowTitle(), text, QMessageBox::Ok, parent);
+  box->setObjectName(QStringLiteral("ExportMessage"));
+  box->setTextFormat(Qt::PlainText);
+  box->setWindowModality(Qt::NonModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->show();
+  return box;
+}
+
 }  // namespace
+
+void SetExportDialog(ExportDialog dialog) { InstalledDialog() = std::move(dialog); }
 
 QString PreviewCaption(const std::filesystem::path& path) {
   return QStringLiteral("波形表示 - ") + TextOf(path.filename());
@@ -32,11 +109,26 @@ QString PreviewCaption(const std::filesystem::path& path) {
 WaveformWindow::WaveformWindow(Waveform waveform, const std::filesystem::path& path, QWidget* parent)
     : QWidget(parent, Qt::Window),
       waveform_(std::move(waveform)),
+      path_(path),
       painter_(waveform_, TextOf(path.filename()).toStdString()) {
   setObjectName(QStringLiteral("WaveformWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(PreviewCaption(path));
   setMinimumSize(400, 300);
+
+  export_button_ = new QPushButton(Shown(Msg(MessageId::ExportButton)), this);
+  export_button_->setObjectName(QStringLiteral("ExportButton"));
+  connect(export_button_, &QPushButton::clicked, this, [this] { ExportRecording(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(6, 4, 6, 0);
+  buttons->addStretch();
+  buttons->addWidget(export_button_);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addLayout(buttons);
+  layout->addWidget(new WaveformCanvas(painter_, this), 1);
+
   QSize size(kPreferredWidth, kPreferredHeight);
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
     size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
@@ -44,9 +136,38 @@ WaveformWindow::WaveformWindow(Waveform waveform, const std::filesystem::path& p
   resize(size);
 }
 
-void WaveformWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter_.Paint(painter, rect());
+QWidget* WaveformWindow::ExportRecording() {
+  // Beside the current directory, as the command line puts it: the recording itself
+  // often lies on a read-only medium.
+  std::error_code error;
+  const std::filesystem::path suggested =
+      std::filesystem::current_path(error) / DefaultExportPath(path_, ExportFormat::Csv);
+  const ExportDialog& dialog = InstalledDialog();
+  const auto choice = dialog ? dialog(this, suggested) : AskForExportFile(this, suggested);
+  if (!choice) return nullptr;
+
+  ExportRequest request;
+  request.source = path_;
+  request.output = choice->path;
+  request.format = choice->format;
+  QProgressDialog progress(Shown(Msg(MessageId::ExportProgress, TextOf(choice->path.filename()).toStdString())),
+                           Shown(Msg(MessageId::ExportCancelButton)), 0, kProgressSteps, this);
+  progress.setObjectName(QStringLiteral("ExportProgress"));
+  progress.setWindowTitle(windowTitle());
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(500);
+  progress.setValue(0);
+  ProgressObserver observer(progress);
+  export_button_->setEnabled(false);
+  const auto exported = memmerge::ExportRecording(request, observer);
+  export_button_->setEnabled(true);
+  progress.reset();
+  if (exported) {
+    return ShowMessage(this, QMessageBox::Information,
+                       Shown(Msg(MessageId::ExportWritten, DisplayPath(exported->output))));
+  }
+  if (exported.error().kind == ErrorKind::Cancelled) return nullptr;
+  return ShowMessage(this, QMessageBox::Warning, Shown(Msg(MessageId::CannotExport, exported.error().message)));
 }
 
 QWidget* OpenWaveformPreview(const std::filesystem::path& path, QWidget* parent) {

@@ -2,24 +2,50 @@
 
 #include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
+#include "export/export_format.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
 
+class QPushButton;
+
 namespace memmerge::ui::qt {
 
+/// What the export's file dialog answers: the file to write and its format.
+struct ExportChoice {
+  std::filesystem::path path;
+  ExportFormat format = ExportFormat::Csv;
+};
+
+/// Asks where to export a recording; suggested is the file the dialog offers first.
+/// Empty when the user cancels.
+using ExportDialog =
+    std::function<std::optional<ExportChoice>(QWidget* parent, const std::filesystem::path& suggested)>;
+
+/// Puts dialog in place of the file dialog for every export from now on (the tests'
+/// seam); an empty function brings the file dialog back.
+void SetExportDialog(ExportDialog dialog);
+
 /// A window of its own that shows one recording's waveforms, titled "波形表示 - NAME",
-/// and draws them again at every size the user gives it.
+/// and draws them again at every size the user gives it. Its button "書き出し…" writes
+/// the recording to a CSV, HDF5 or MATLAB file.
 class WaveformWindow final : public QWidget {
  public:
   WaveformWindow(Waveform waveform, const std::filesystem::path& path, QWidget* parent = nullptr);
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  /// The export button: asks for a file, then writes every channel of the recording
+  /// under a progress dialog that can cancel it (leaving nothing behind). How it ended
+  /// opens a message beside the window, not modal; a cancel opens none. Returns that
+  /// message, or nullptr.
+  QWidget* ExportRecording();
 
  private:
   Waveform waveform_;
+  std::filesystem::path path_;
   WaveformPainter painter_;  // reads waveform_
+  QPushButton* export_button_ = nullptr;
 };
 
 /// "波形表示 - NAME": the caption of a preview, and of the message when there is none.

@@ -125,6 +125,27 @@ SystemStatus WriteAll(File& file, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+SystemStatus WriteAllAt(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
+    const ssize_t wrote = ::pwrite(Descriptor(file), bytes.data() + done, chunk, static_cast<off_t>(offset + done));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    if (wrote == 0) return FromErrno(ENOSPC);
+    done += static_cast<std::size_t>(wrote);
+  }
+  return {};
+}
+
+SystemStatus ShareWithOtherWriters(File& file, const std::filesystem::path&) {
+  // A second open for writing always succeeds here; a library's own flock would not.
+  if (::flock(Descriptor(file), LOCK_UN) != 0) return LastError();
+  return {};
+}
+
 SystemStatus FlushToDisk(File& file) {
   if (::fsync(Descriptor(file)) != 0) return LastError();
   return {};

@@ -136,6 +136,35 @@ SystemStatus WriteAll(File& file, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+SystemStatus WriteAllAt(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto chunk = static_cast<DWORD>(std::min(bytes.size() - done, kLargestCall));
+    OVERLAPPED where = At(offset + done);
+    DWORD wrote = 0;
+    if (!::WriteFile(Handle(file), bytes.data() + done, chunk, &wrote, &where)) return LastError();
+    if (wrote == 0) return FromWindowsError(ERROR_DISK_FULL);
+    done += wrote;
+  }
+  return {};
+}
+
+SystemStatus ShareWithOtherWriters(File& file, const std::filesystem::path& path) {
+  // A handle's sharing cannot change while it is open: the file is opened again, sharing
+  // reads and writes but still not deletion, which RemoveIfAbandoned in another process
+  // keeps taking for a writer that is there. Appends go on where they were.
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT)) return LastError();
+  if (auto closed = file.Close(); !closed) return closed;
+  const HANDLE handle =
+      ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastError();
+  file = FileOf(handle);
+  if (!::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return LastError();
+  return {};
+}
+
 SystemStatus FlushToDisk(File& file) {
   if (!::FlushFileBuffers(Handle(file))) return LastError();
   return {};

@@ -1,0 +1,119 @@
+// memmerge export: a recording's samples in physical units as CSV, HDF5 or MATLAB file.
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "export/export_format.h"
+#include "export/export_run.h"
+#include "memfile/file_io.h"
+#include "memfile/platform/platform.h"
+
+namespace memmerge::cli {
+namespace {
+
+struct ExportOptions {
+  std::string file;
+  std::string output;
+  std::string format;  // empty: from OUT's extension, else csv
+  std::string channels;
+  std::optional<double> from;
+  std::optional<double> to;
+  std::string delimiter = ",";
+};
+
+// "ch3,ch5" -> {"ch3", "ch5"}; blanks around a label are no part of it.
+std::vector<std::string> Labels(const std::string& list) {
+  std::vector<std::string> labels;
+  std::stringstream items(list);
+  std::string item;
+  while (std::getline(items, item, ',')) {
+    const auto first = item.find_first_not_of(' ');
+    const auto last = item.find_last_not_of(' ');
+    labels.push_back(first == std::string::npos ? "" : item.substr(first, last - first + 1));
+  }
+  return labels;
+}
+
+// One character that no number's text holds, so that every row splits back into its
+// fields; "tab" and "\t" for the tab.
+Result<char> Delimiter(const std::string& text) {
+  if (text == "tab" || text == "\\t" || text == "\t") return '\t';
+  const bool usable = text.size() == 1 && text[0] > ' ' && text[0] < 0x7F &&
+                      std::string_view("0123456789.+-\"").find(text[0]) == std::string_view::npos &&
+                      !std::isalpha(static_cast<unsigned char>(text[0]));
+  if (text == " " || usable) return text[0];
+  return MakeError(ErrorKind::Usage, Msg(MessageId::DelimiterNotUsable, text));
+}
+
+Result<ExportFormat> FormatOf(const ExportOptions& options) {
+  if (!options.format.empty()) return ExportFormatNamed(options.format);
+  if (!options.output.empty()) {
+    const auto extension = platform::Utf8Of(platform::PathFromUtf8(options.output).extension());
+    if (auto format = ExportFormatOfExtension(extension)) return *format;
+  }
+  return ExportFormat::Csv;
+}
+
+int Fail(const Error& error, CommandContext& context) {
+  context.err << "memmerge: " << EnglishText(error) << "\n";
+  return ExitStatusOf(error);
+}
+
+int RunExport(const ExportOptions& options, CommandContext& context) {
+  const auto format = FormatOf(options);
+  if (!format) return Fail(format.error(), context);
+  const auto delimiter = Delimiter(options.delimiter);
+  if (!delimiter) return Fail(delimiter.error(), context);
+
+  ExportRequest request;
+  request.source = platform::PathFromUtf8(options.file);
+  request.output =
+      options.output.empty() ? DefaultExportPath(request.source, *format) : platform::PathFromUtf8(options.output);
+  request.format = *format;
+  if (!options.channels.empty()) request.channels = Labels(options.channels);
+  request.from_seconds = options.from;
+  request.to_seconds = options.to;
+  request.options.delimiter = *delimiter;
+
+  ExportObserver quiet;
+  const auto exported = ExportRecording(request, quiet);
+  if (!exported) return Fail(exported.error(), context);
+  const auto& entry = EntryOf(BuiltInExportFormats(), *format);
+  context.out << "wrote " << DisplayPath(exported->output) << " (" << exported->rows << " samples x "
+              << exported->columns << " channels, " << entry.title << (exported->mat_v73 ? " 7.3" : "") << ")\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddExportCommand(CLI::App& app, CommandContext& context) {
+  auto options = std::make_shared<ExportOptions>();
+  CLI::App* command =
+      app.add_subcommand("export", "Write a recording's samples in physical units to a CSV, HDF5 or MATLAB file");
+  command->footer(
+      "Writes the time in seconds from the trigger point and every channel's values in the unit of its range "
+      "(the words times range per division over counts per division), for any recording, merged or not, all its "
+      "channels included. Without --format the format follows OUT's extension (.csv, .h5, .mat), else CSV. "
+      "Without -o the file goes into the current directory under FILE's name with the format's extension (FILE "
+      "often lies on a read-only medium); an existing file is replaced only once the new one is complete. "
+      "Exit status 1 when FILE cannot be read, the selection holds nothing or OUT cannot be written, 2 for a "
+      "wrong command line.");
+  command->add_option("FILE", options->file, "The MEM file")->required();
+  command->add_option("-o,--output", options->output, "The file to write (default: ./NAME.csv, .h5 or .mat)");
+  command->add_option("--format", options->format, "csv, hdf5 or mat");
+  command->add_option("--channels", options->channels, "Comma-separated channel labels to write, e.g. ch3,ch5");
+  command->add_option("--from", options->from, "First time to write, in seconds from the trigger (inclusive)");
+  command->add_option("--to", options->to, "Last time to write, in seconds from the trigger (inclusive)");
+  command->add_option("--delimiter", options->delimiter, "CSV field delimiter: one character, or \"tab\"")
+      ->capture_default_str();
+  command->callback([options, &context] { context.exit_code = RunExport(*options, context); });
+}
+
+}  // namespace memmerge::cli

@@ -1,0 +1,227 @@
+#include "export/export_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "export/recording_source.h"
+#include "memfile/date_time.h"
+#include "memfile/file_io.h"
+#include "memfile/number_text.h"
+#include "memfile/platform/platform.h"
+#include "memfile/shown_values.h"
+
+namespace memmerge {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Converted values and the words they come from, per block: a few MiB whatever the
+// record's length or its number of channels.
+constexpr std::int64_t kBlockBytes = std::int64_t{4} << 20;
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A name that MATLAB takes for a variable and HDF5 for a dataset, so that every format
+// names a channel alike: letters, digits and _, a letter first, 63 characters at most,
+// and none twice ("time" and "info" are the export's own).
+std::string VariableName(std::string_view label, std::set<std::string>& taken) {
+  std::string name;
+  for (char c : label) name += IsAsciiLetter(c) || IsAsciiDigit(c) ? c : '_';
+  if (name.empty() || !IsAsciiLetter(name.front())) name = "ch_" + name;
+  name.resize(std::min<std::size_t>(name.size(), 56));
+  std::string unique = name;
+  for (int n = 2; taken.count(unique) != 0; ++n) unique = name + "_" + std::to_string(n);
+  taken.insert(unique);
+  return unique;
+}
+
+Result<std::vector<ExportColumn>> SelectColumns(const RecordingScale& scale, const std::vector<std::string>& labels,
+                                                const std::string& name) {
+  std::vector<std::int64_t> picked;
+  if (labels.empty()) {
+    for (std::size_t c = 0; c < scale.channels.size(); ++c) picked.push_back(static_cast<std::int64_t>(c));
+  }
+  for (const std::string& label : labels) {
+    const auto found = std::find_if(scale.channels.begin(), scale.channels.end(),
+                                    [&](const ScaledChannel& channel) { return channel.label == label; });
+    if (found == scale.channels.end()) {
+      std::string present;
+      for (const ScaledChannel& channel : scale.channels) present += (present.empty() ? "" : ", ") + channel.label;
+      return MakeError(ErrorKind::Invalid, Msg(MessageId::NoSuchChannel, name, label, present));
+    }
+    const auto index = static_cast<std::int64_t>(found - scale.channels.begin());
+    if (std::find(picked.begin(), picked.end(), index) != picked.end()) {
+      return MakeError(ErrorKind::Invalid, Msg(MessageId::ChannelNamedTwice, name, label));
+    }
+    picked.push_back(index);
+  }
+  std::set<std::string> taken = {"time", "info"};
+  std::vector<ExportColumn> columns;
+  for (const std::int64_t index : picked) {
+    const ScaledChannel& channel = scale.channels[static_cast<std::size_t>(index)];
+    columns.push_back({VariableName(channel.label, taken), channel, index});
+  }
+  return columns;
+}
+
+struct RowWindow {
+  std::int64_t first = 0;
+  std::int64_t count = 0;
+};
+
+// The samples whose times, as TimeOf gives them, lie within the bounds: the search
+// starts from the rate's estimate and settles on TimeOf itself, so that a bound equal
+// to a sample's time takes that sample.
+RowWindow SamplesWithin(const RecordingScale& scale, std::int64_t samples, std::optional<double> from,
+                        std::optional<double> to) {
+  const auto estimate = [&](double seconds) {
+    const double k = seconds * scale.sample_rate_hz + scale.pretrigger_samples;
+    return static_cast<std::int64_t>(std::clamp(k, -1.0, static_cast<double>(samples)));
+  };
+  std::int64_t first = 0;
+  if (from) {
+    first = std::clamp<std::int64_t>(estimate(*from), 0, samples);
+    while (first > 0 && scale.TimeOf(first - 1) >= *from) --first;
+    while (first < samples && scale.TimeOf(first) < *from) ++first;
+  }
+  std::int64_t last = samples - 1;
+  if (to) {
+    last = std::clamp<std::int64_t>(estimate(*to), -1, samples - 1);
+    while (last < samples - 1 && scale.TimeOf(last + 1) <= *to) ++last;
+    while (last >= 0 && scale.TimeOf(last) > *to) --last;
+  }
+  return {first, std::max<std::int64_t>(0, last - first + 1)};
+}
+
+Result<RowWindow> SelectRows(const RecordingScale& scale, std::int64_t samples, const ExportRequest& request,
+                             const std::string& name) {
+  const double start = scale.TimeOf(0);
+  const double end = scale.TimeOf(samples - 1);
+  for (const auto& bound : {request.from_seconds, request.to_seconds}) {
+    if (bound && std::isnan(*bound)) {
+      return MakeError(ErrorKind::Invalid, Msg(MessageId::TimeBoundNotANumber, name));
+    }
+  }
+  const RowWindow window = SamplesWithin(scale, samples, request.from_seconds, request.to_seconds);
+  if (window.count > 0) return window;
+  return MakeError(ErrorKind::Invalid,
+                   Msg(MessageId::EmptyTimeWindow, name, NumberText(request.from_seconds.value_or(start)),
+                       NumberText(request.to_seconds.value_or(end)), NumberText(start), NumberText(end)));
+}
+
+ExportLayout LayoutOf(const RecordingSource& source, const ExportRequest& request, std::vector<ExportColumn> columns,
+                      RowWindow window) {
+  ExportLayout layout;
+  layout.source_name = platform::Utf8Of(request.source.filename());
+  layout.model = source.header.Model;
+  layout.start_date_time = FormatIsoDateTime(source.header.StartDateTime);
+  layout.time_per_div = ShownTimePerDiv(source.header.TimePerDivText);
+  layout.sampling_rate_hz = source.scale.sample_rate_hz;
+  layout.pretrigger_samples = source.scale.pretrigger_samples;
+  layout.counts_per_div = CountsPerDivShown(source.header);
+  layout.first_sample = window.first;
+  layout.rows = window.count;
+  layout.columns = std::move(columns);
+  return layout;
+}
+
+// Converts the words of one block into the time and the physical values of every
+// column, each by the recording's scale.
+template <WordFormat F>
+void Convert(const RecordingScale& scale, const std::vector<ExportColumn>& columns, const StoredWord* words,
+             std::int64_t channels, std::int64_t first_sample, std::int64_t rows, double* time, double* values,
+             std::uint16_t* bits, std::int64_t stride) {
+  for (std::int64_t r = 0; r < rows; ++r) time[r] = scale.TimeOf(first_sample + r);
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    const ScaledChannel& channel = columns[j].channel;
+    const StoredWord* word = words + columns[j].index;
+    double* out = values + static_cast<std::int64_t>(j) * stride;
+    std::uint16_t* out_bits = bits + static_cast<std::int64_t>(j) * stride;
+    for (std::int64_t r = 0; r < rows; ++r) {
+      const StoredWord stored = word[r * channels];
+      out[r] = channel.Physical(WordValue<F>(stored));
+      out_bits[r] = static_cast<std::uint16_t>(WordBits(stored));
+    }
+  }
+}
+
+}  // namespace
+
+fs::path DefaultExportPath(const fs::path& source, ExportFormat format) {
+  fs::path name = source.filename();
+  name.replace_extension(std::string(EntryOf(BuiltInExportFormats(), format).extension));
+  return name;
+}
+
+Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserver& observer,
+                                      ExportFormatTable formats) {
+  // A format the build lacks is said before the recording is read: no recording can
+  // change that answer.
+  const auto writer = WriterOf(EntryOf(formats, request.format), request.output);
+  if (!writer) return writer.error();
+  auto source = OpenRecordingSource(request.source);
+  if (!source) return source.error();
+  const std::string name = DisplayPath(request.source);
+  auto columns = SelectColumns(source->scale, request.channels, name);
+  if (!columns) return columns.error();
+  const auto window = SelectRows(source->scale, source->sample_count(), request, name);
+  if (!window) return window.error();
+  std::error_code same_error;
+  if (fs::equivalent(request.source, request.output, same_error)) {
+    return MakeError(ErrorKind::Invalid, Msg(MessageId::OutputIsTheRecording, DisplayPath(request.output)));
+  }
+
+  const ExportLayout layout = LayoutOf(*source, request, std::move(*columns), *window);
+  const std::int64_t channels = source->channel_count();
+  const auto column_count = static_cast<std::int64_t>(layout.columns.size());
+  const std::int64_t block =
+      request.block_samples > 0
+          ? request.block_samples
+          : std::max<std::int64_t>(1, kBlockBytes / (8 * (column_count + 1) + 2 * column_count + 2 * channels));
+  const std::int64_t block_rows = std::min(block, layout.rows);
+
+  auto output = StagedOutputFile::Create(request.output);
+  if (!output) return output.error();
+  // Declared after the output, so that a failed sink closes its library's handles
+  // before the output's temporary file is removed.
+  auto sink = (*writer)(*output, layout, request.options);
+  if (!sink) return sink.error();
+
+  std::vector<StoredWord> words(static_cast<std::size_t>(block_rows * channels));
+  std::vector<double> time(static_cast<std::size_t>(block_rows));
+  std::vector<double> values(static_cast<std::size_t>(block_rows * column_count));
+  std::vector<std::uint16_t> bits(static_cast<std::size_t>(block_rows * column_count));
+  const std::span<std::uint8_t> word_bytes(reinterpret_cast<std::uint8_t*>(words.data()), words.size() * 2);
+  RowBlock rows;
+  rows.time = time.data();
+  for (std::int64_t j = 0; j < column_count; ++j) {
+    rows.values.push_back(values.data() + j * block_rows);
+    rows.words.push_back(bits.data() + j * block_rows);
+  }
+
+  for (std::int64_t done = 0; done < layout.rows; done += rows.rows) {
+    rows.first_row = done;
+    rows.rows = std::min(block_rows, layout.rows - done);
+    const std::int64_t first_sample = layout.first_sample + done;
+    if (auto read = ReadSamples(*source, first_sample, rows.rows, word_bytes); !read) return read.error();
+    WithWordFormat(source->header.Format, [&]<WordFormat F>() {
+      Convert<F>(source->scale, layout.columns, words.data(), channels, first_sample, rows.rows, time.data(),
+                 values.data(), bits.data(), block_rows);
+    });
+    if (auto written = (*sink)->Write(rows); !written) return written.error();
+    observer.Progress(done + rows.rows, layout.rows);
+    if (observer.StopRequested()) {
+      return MakeError(ErrorKind::Cancelled, Msg(MessageId::ExportCancelled, DisplayPath(request.output)));
+    }
+  }
+  if (auto finished = (*sink)->Finish(); !finished) return finished.error();
+  if (auto committed = output->Commit(); !committed) return committed.error();
+  return ExportSummary{request.output, layout.rows, static_cast<int>(column_count),
+                       request.format == ExportFormat::Mat && MatNeedsVersion73(layout.rows, request.options)};
+}
+
+}  // namespace memmerge

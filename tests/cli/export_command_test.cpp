@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <locale>
+
+#include "cli_test_support.h"
+#include "export/export_format.h"
+#include "memfile/mem_writer.h"
+#include "support/temp_dir.h"
+
+namespace memmerge::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using memmerge::testing::ReadBytes;
+using memmerge::testing::TempDir;
+
+// The current directory moved into dir for as long as the object lives.
+class InDirectory {
+ public:
+  explicit InDirectory(const fs::path& dir) : previous_(fs::current_path()) { fs::current_path(dir); }
+  ~InDirectory() { fs::current_path(previous_); }
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  fs::path previous_;
+};
+
+// A recording of 2 channels x 100 samples (8835, 500mV, 10 % pre-trigger) in dir/rec.
+fs::path Recording(const TempDir& dir) {
+  fs::create_directory(dir / "rec");
+  RecordingSpec spec;
+  spec.samples = 100;
+  spec.record_length_div = "1";
+  spec.value = [](std::int64_t k, int c) { return static_cast<int>(k * 16 - c * 3200); };
+  EXPECT_TRUE(WriteRecording(dir / "rec" / "A0001.MEM", spec));
+  return dir / "rec" / "A0001.MEM";
+}
+
+std::string FirstLines(const fs::path& path, int count) {
+  std::ifstream in(path);
+  std::string lines, line;
+  for (int i = 0; i < count && std::getline(in, line); ++i) lines += line + "\n";
+  return lines;
+}
+
+TEST(ExportCommand, WritesWhatTheOptionsAsk) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;  // after "export FILE"
+    std::string written;               // relative to the current directory
+    std::string out;                   // standard output after "wrote <written> "
+    std::string first_lines;           // of a CSV: header and first row
+  };
+  const Case cases[] = {
+      {"CSV beside the current directory",
+       {},
+       "A0001.csv",
+       "(100 samples x 2 channels, CSV)\n",
+       "time [s],ch1 [mV],ch2 [mV]\n-1e-04,0,-1000\n"},
+      {"format from the output's extension", {"-o", "x.h5"}, "x.h5", "(100 samples x 2 channels, HDF5)\n", ""},
+      {"format named", {"--format", "mat"}, "A0001.mat", "(100 samples x 2 channels, MATLAB)\n", ""},
+      {"a delimiter, channels and a window",
+       {"--delimiter", ";", "--channels", "ch2", "--from", "0", "--to", "0.00001"},
+       "A0001.csv",
+       "(2 samples x 1 channels, CSV)\n",
+       "time [s];ch2 [mV]\n0;-950\n1e-05;-945\n"},
+      {"tabs",
+       {"--delimiter", "tab", "-o", "t.txt"},
+       "t.txt",
+       "(100 samples x 2 channels, CSV)\n",
+       "time [s]\tch1 [mV]\tch2 [mV]\n-1e-04\t0\t-1000\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto format = ExportFormatOfExtension(fs::path(c.written).extension().string());
+    if (format && EntryOf(BuiltInExportFormats(), *format).make == nullptr) continue;  // not in this build
+    TempDir dir;
+    const fs::path recording = Recording(dir);
+    const InDirectory here(dir.path());
+    std::vector<std::string> args = {"export", recording.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const auto run = RunMemmerge(args);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.out, "wrote " + c.written + " " + c.out);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(dir / c.written));
+    if (!c.first_lines.empty()) {
+      EXPECT_EQ(FirstLines(dir / c.written, 3).substr(0, c.first_lines.size()), c.first_lines);
+    }
+  }
+}
+
+TEST(ExportCommand, RefusesWhatItCannotDo) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;  // after "export FILE"
+    int status;
+    std::string err;  // FILE and DIR stand for the recording and the temporary directory
+  };
+  const Case cases[] = {
+      {"unknown format",
+       {"--format", "xlsx"},
+       kExitUsage,
+       "memmerge: \"xlsx\" is not an export format (csv, hdf5, mat)\n"},
+      {"a delimiter that numbers contain",
+       {"--delimiter", "."},
+       kExitUsage,
+       "memmerge: --delimiter \".\": give one character that no number contains, or \"tab\"\n"},
+      {"a delimiter of two characters",
+       {"--delimiter", ",,"},
+       kExitUsage,
+       "memmerge: --delimiter \",,\": give one character that no number contains, or \"tab\"\n"},
+      {"a channel that does not exist",
+       {"--channels", "ch1,ch3"},
+       kExitFailure,
+       "memmerge: FILE: no channel \"ch3\"; the recording has ch1, ch2\n"},
+      {"an empty window",
+       {"--from", "0.5", "--to", "0.6"},
+       kExitFailure,
+       "memmerge: FILE: no sample lies from 0.5 s to 0.6 s; the record runs from -0.0001 s to 0.00089 s\n"},
+      {"a bound that is no number", {"--from", "soon"}, kExitUsage, ""},
+      {"the recording itself",
+       {"-o", "FILE"},
+       kExitFailure,
+       "memmerge: FILE: is the recording itself; name another output\n"},
+      {"an output that cannot be written",
+       {"-o", "DIR/none/x.csv"},
+       kExitFailure,
+       "memmerge: DIR/none/x.csv: output directory DIR/none does not exist\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path recording = Recording(dir);
+    const InDirectory here(dir.path());
+    const auto substitute = [&](std::string text) {
+      for (auto at = text.find("FILE"); at != std::string::npos; at = text.find("FILE")) {
+        text.replace(at, 4, recording.string());
+      }
+      for (auto at = text.find("DIR"); at != std::string::npos; at = text.find("DIR")) {
+        text.replace(at, 3, dir.path().string());
+      }
+      return text;
+    };
+    std::vector<std::string> args = {"export", recording.string()};
+    for (const auto& option : c.options) args.push_back(substitute(option));
+    const auto before = ReadBytes(recording);
+    const auto run = RunMemmerge(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, substitute(c.err));
+    }
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    // Nothing written anywhere, the recording untouched.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
+    EXPECT_EQ(ReadBytes(recording), before);
+  }
+}
+
+// A C++ locale whose decimal point is a comma, as a user's may be.
+struct CommaDecimal final : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST(ExportCommand, TheLocalePlaysNoPart) {
+  TempDir dir;
+  const fs::path recording = Recording(dir);
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  const auto run = RunMemmerge({"export", recording.string(), "-o", (dir / "x.csv").string(), "--delimiter", ";"});
+  std::locale::global(previous);
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(FirstLines(dir / "x.csv", 3), "time [s];ch1 [mV];ch2 [mV]\n-1e-04;0;-1000\n-9e-05;5;-995\n");
+}
+
+}  // namespace
+}  // namespace memmerge::cli::testing

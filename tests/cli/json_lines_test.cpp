@@ -1,0 +1,159 @@
+// The --json lines of merge and catalogue: one object per line, and for each event the
+// keys and their types that the README documents. A key renamed, added or dropped
+// fails here.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "cli_test_support.h"
+#include "memfile/file_io.h"
+#include "run_plan_fixture.h"
+
+namespace memmerge::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;  // keeps the keys in the order printed
+
+// Per event, its keys in order with the JSON type of each value ("string", "number",
+// "boolean", "object", and "string|null" or "object|null" where the value may be null).
+const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kSchema = {
+    {"merged",
+     {{"event", "string"}, {"master", "string"}, {"slave", "string"}, {"output", "string"}, {"aligned", "boolean"}}},
+    {"failed",
+     {{"event", "string"}, {"master", "string"}, {"slave", "string"}, {"output", "string"}, {"error", "object"}}},
+    {"deleted", {{"event", "string"}, {"path", "string"}}},
+    {"warning", {{"event", "string"}, {"kind", "string"}, {"message", "string"}}},
+    {"error", {{"event", "string"}, {"kind", "string"}, {"message", "string"}}},
+    {"planned",
+     {{"event", "string"},
+      {"master", "string"},
+      {"slave", "string"},
+      {"output", "string"},
+      {"start_difference_seconds", "number"},
+      {"replaces_existing", "boolean"},
+      {"case", "string|null"},
+      {"error", "object|null"}}},
+    {"no_partner", {{"event", "string"}, {"master", "string"}}},
+    {"slave_untaken", {{"event", "string"}, {"slave", "string"}}},
+    {"slave_shared", {{"event", "string"}, {"slave", "string"}, {"masters", "number"}}},
+    {"file", {{"event", "string"}, {"name", "string"}, {"start", "string"}, {"recognised", "boolean"}}},
+};
+
+// The summaries differ by command; their keys are pinned the same way.
+const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kSummaries = {
+    {"merge",
+     {{"event", "string"},
+      {"dry_run", "boolean"},
+      {"merged", "number"},
+      {"without_partner", "number"},
+      {"failed", "number"}}},
+    {"merge --dry-run",
+     {{"event", "string"},
+      {"dry_run", "boolean"},
+      {"planned", "number"},
+      {"would_fail", "number"},
+      {"without_partner", "number"},
+      {"slaves_untaken", "number"}}},
+    {"catalogue", {{"event", "string"}, {"files", "number"}, {"recognised", "number"}}},
+};
+
+std::string TypeOf(const Json& value) {
+  if (value.is_null()) return "null";
+  if (value.is_string()) return "string";
+  if (value.is_number()) return "number";
+  if (value.is_boolean()) return "boolean";
+  if (value.is_object()) return "object";
+  return "array";
+}
+
+// Checks every line against the schema; returns the events seen.
+std::set<std::string> CheckLines(const std::string& out, const std::string& command) {
+  std::set<std::string> events;
+  std::istringstream in(out);
+  std::string text;
+  std::vector<Json> lines;
+  while (std::getline(in, text)) {
+    SCOPED_TRACE(text);
+    const Json line = Json::parse(text, nullptr, false);
+    EXPECT_TRUE(line.is_object());
+    if (!line.is_object()) continue;
+    lines.push_back(line);
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Json& line = lines[i];
+    SCOPED_TRACE(line.dump());
+    const std::string event = line.value("event", "");
+    events.insert(event);
+    const bool summary = event == "summary";
+    if (summary) {
+      EXPECT_EQ(i + 1, lines.size()) << "the summary comes last";
+    }
+    const auto schema = summary ? kSummaries.find(command) : kSchema.find(event);
+    if (schema == (summary ? kSummaries.end() : kSchema.end())) {
+      ADD_FAILURE() << "unknown event " << event;
+      continue;
+    }
+    std::vector<std::string> keys;
+    for (const auto& item : line.items()) keys.push_back(item.key());
+    std::vector<std::string> expected_keys;
+    for (const auto& [key, type] : schema->second) {
+      expected_keys.push_back(key);
+      if (!line.contains(key)) continue;
+      const std::string actual = TypeOf(line[key]);
+      EXPECT_TRUE(type == actual || type == actual + "|null" ||
+                  (actual == "null" && type.find("|null") != std::string::npos))
+          << key << " is " << actual << ", documented " << type;
+      if (actual == "object") {
+        EXPECT_EQ(line[key].size(), 2u);
+        EXPECT_TRUE(line[key]["kind"].is_string() && line[key]["message"].is_string()) << key;
+      }
+    }
+    EXPECT_EQ(keys, expected_keys);
+  }
+  return events;
+}
+
+TEST(JsonLines, EveryEventHasItsDocumentedKeys) {
+  PairingSet set;
+  memmerge::testing::WriteBytes(set.root / "out/ΣA1.MEM", {'o', 'l', 'd'});
+  std::set<std::string> seen;
+  const auto add = [&](const std::set<std::string>& events) { seen.insert(events.begin(), events.end()); };
+
+  auto dry = set.MergeArgs();
+  dry.insert(dry.end(), {"--dry-run", "--json"});
+  add(CheckLines(RunMemmerge(dry).out, "merge --dry-run"));
+  add(CheckLines(RunMemmerge({"catalogue", "--json", set.master()}).out, "catalogue"));
+  add(CheckLines(RunMemmerge({"catalogue", "--json", (set.root / "none").string()}).out, "catalogue"));
+  auto real = set.MergeArgs();
+  real.insert(real.end(), {"--json", "--delete-sources"});
+  add(CheckLines(RunMemmerge(real).out, "merge"));
+
+  std::set<std::string> documented = {"summary"};
+  for (const auto& [event, keys] : kSchema) documented.insert(event);
+  EXPECT_EQ(seen, documented);
+}
+
+TEST(JsonLines, CatalogueLinesNameEachFileWithItsStart) {
+  PairingSet set;
+  const auto run = RunMemmerge({"catalogue", "--json", set.master()});
+  EXPECT_EQ(run.status, kExitOk);
+  const Json warning = {{"event", "warning"},
+                        {"kind", "not recognised"},
+                        {"message", DisplayPath(set.root / "master" / "XX.MEM") +
+                                        ": not a recognised recording: signature \"xx\" is not \"HW\""}};
+  EXPECT_EQ(run.out,
+            warning.dump() +
+                "\n"
+                "{\"event\":\"file\",\"name\":\"XX.MEM\",\"start\":\"1899-12-30T00:00:00\",\"recognised\":false}\n"
+                "{\"event\":\"file\",\"name\":\"A1.MEM\",\"start\":\"2012-10-06T10:00:00\",\"recognised\":true}\n"
+                "{\"event\":\"file\",\"name\":\"A2.MEM\",\"start\":\"2012-10-06T10:00:03\",\"recognised\":true}\n"
+                "{\"event\":\"file\",\"name\":\"A3.MEM\",\"start\":\"2012-10-06T11:00:00\",\"recognised\":true}\n"
+                "{\"event\":\"summary\",\"files\":4,\"recognised\":3}\n");
+}
+
+}  // namespace
+}  // namespace memmerge::cli::testing

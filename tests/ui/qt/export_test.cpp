@@ -1,0 +1,138 @@
+// The preview's export: its button, the file dialog (replaced by a seam), the progress
+// dialog's cancel and the messages, all in Japanese.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "memfile/mem_writer.h"
+#include "memfile/output_file.h"
+#include "support/temp_dir.h"
+#include "ui/qt/waveform_window.h"
+
+namespace memmerge::ui::qt::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using memmerge::testing::TempDir;
+
+// A preview of a recording of 2 channels x 3000 samples, the dialog answered by choose.
+struct ExportWindow {
+  explicit ExportWindow(ExportDialog choose) {
+    RecordingSpec spec;
+    spec.samples = 3000;
+    spec.record_length_div = "30";
+    spec.value = [](std::int64_t k, int c) { return static_cast<int>(k % 400 - c); };
+    EXPECT_TRUE(WriteRecording(dir / "A0001.MEM", spec));
+    SetExportDialog(std::move(choose));
+    window = dynamic_cast<WaveformWindow*>(OpenWaveformPreview(dir / "A0001.MEM", nullptr));
+    EXPECT_NE(window, nullptr);
+    button = window->findChild<QPushButton*>(QStringLiteral("ExportButton"));
+    EXPECT_NE(button, nullptr);
+  }
+  ~ExportWindow() {
+    SetExportDialog({});
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == QStringLiteral("ExportMessage")) delete widget;
+    }
+    delete window;
+  }
+  ExportWindow(const ExportWindow&) = delete;
+  ExportWindow& operator=(const ExportWindow&) = delete;
+
+  // The message the export opened, if any.
+  QMessageBox* Message() const { return window->findChild<QMessageBox*>(QStringLiteral("ExportMessage")); }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  WaveformWindow* window = nullptr;
+  QPushButton* button = nullptr;
+};
+
+TEST(WindowExport, TheButtonWritesTheFileTheDialogNames) {
+  const struct {
+    const char* name;
+    ExportFormat format;
+    const char* file;
+  } cases[] = {{"CSV", ExportFormat::Csv, "out.csv"},
+               {"HDF5", ExportFormat::Hdf5, "out.h5"},
+               {"MATLAB", ExportFormat::Mat, "out.mat"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (EntryOf(BuiltInExportFormats(), c.format).make == nullptr) continue;
+    fs::path suggested;
+    fs::path chosen;
+    ExportWindow f([&](QWidget*, const fs::path& offered) {
+      suggested = offered;
+      return ExportChoice{chosen, c.format};
+    });
+    chosen = f.dir / c.file;
+    EXPECT_EQ(f.button->text(), QStringLiteral("書き出し…"));
+    QTest::mouseClick(f.button, Qt::LeftButton);
+
+    // The dialog offered the recording's name in the current directory.
+    EXPECT_EQ(suggested, fs::current_path() / "A0001.csv");
+    EXPECT_EQ(f.Names(), (std::vector<std::string>{"A0001.MEM", c.file}));
+    EXPECT_GT(fs::file_size(chosen), 3000u * 8);  // every sample written
+    QMessageBox* message = f.Message();
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QString::fromStdString(chosen.string()) + QStringLiteral(" に書き出しました"));
+    EXPECT_FALSE(message->isModal());
+    EXPECT_TRUE(f.button->isEnabled());
+  }
+}
+
+TEST(WindowExport, CancellingWritesNothingAndSaysNothing) {
+  const struct {
+    const char* name;
+    bool in_progress;  // the progress dialog's cancel rather than the file dialog's
+  } cases[] = {{"in the file dialog", false}, {"in the progress dialog", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportWindow* window = nullptr;
+    ExportWindow f([&](QWidget*, const fs::path&) -> std::optional<ExportChoice> {
+      if (!c.in_progress) return std::nullopt;
+      // Pressed while the first block is written: the progress dialog is up by then.
+      QTimer::singleShot(0, [&] {
+        auto* progress = window->window->findChild<QProgressDialog*>(QStringLiteral("ExportProgress"));
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(progress->labelText(), QStringLiteral("out.csv を書き出しています…"));
+        progress->cancel();
+      });
+      return ExportChoice{window->dir / "out.csv", ExportFormat::Csv};
+    });
+    window = &f;
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    EXPECT_EQ(f.Names(), std::vector<std::string>{"A0001.MEM"});
+    EXPECT_EQ(f.Message(), nullptr);
+  }
+}
+
+TEST(WindowExport, AFailureIsShownInJapanese) {
+  ExportWindow* window = nullptr;
+  ExportWindow f([&](QWidget*, const fs::path&) {
+    return ExportChoice{window->dir / "none" / "out.csv", ExportFormat::Csv};
+  });
+  window = &f;
+  QTest::mouseClick(f.button, Qt::LeftButton);
+  QMessageBox* message = f.Message();
+  ASSERT_NE(message, nullptr);
+  const QString missing = QString::fromStdString((f.dir / "none").string());
+  EXPECT_EQ(message->text(), QStringLiteral("書き出せませんでした。\n") + missing +
+                                 QStringLiteral("/out.csv: 出力先のフォルダ ") + missing +
+                                 QStringLiteral(" がありません"));
+  EXPECT_EQ(f.Names(), std::vector<std::string>{"A0001.MEM"});
+}
+
+}  // namespace
+}  // namespace memmerge::ui::qt::testing
