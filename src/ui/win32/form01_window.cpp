@@ -9,6 +9,7 @@
 #include "memfile/platform/platform.h"
 #include "ui/win32/directory_list_item.h"
 #include "ui/win32/icon_handle.h"
+#include "ui/win32/label_border.h"
 #include "ui/win32/waveform_window.h"
 #include "ui/win32/wide_text.h"
 
@@ -94,6 +95,9 @@ class Form01Window::Builder {
     // The selected file names and the status line open previews on a double click.
     if (row.id.name == ControlName::InFileName || row.id.name == ControlName::StatusLine) style |= SS_NOTIFY;
     Item& item = Make(label, row, L"STATIC", style, 0, label.caption());
+    // A single line in the text's colour, as the Qt view draws it.
+    if (row.border)
+      DrawBorderIn(item.hwnd, row.fore_colour ? ColourOf(*row.fore_colour) : ::GetSysColor(COLOR_WINDOWTEXT));
     item.sync = [&w = w_, &item, &label] {
       const std::wstring text = Wide(label.caption());
       if (WindowText(item.hwnd) != text) ::SetWindowTextW(item.hwnd, text.c_str());
