@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -232,6 +233,7 @@ void CheckStacking(HWND window) {
 // screen in the text's colour: the system's own frame colour is a pale grey under
 // wine's light theme, hardly seen against a label's cyan.
 void CheckBorders(HWND window) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   std::size_t boxed = 0;
   std::size_t drawn = 0;
   for (const auto& row : memmerge::ui::Form01Layout()) {
@@ -247,16 +249,23 @@ void CheckBorders(HWND window) {
                       outer.right - outer.left - inner.right == 2 && outer.bottom - outer.top - inner.bottom == 2;
     const COLORREF expected = row.fore_colour ? RGB(row.fore_colour->red, row.fore_colour->green, row.fore_colour->blue)
                                               : ::GetSysColor(COLOR_WINDOWTEXT);
-    // The middle of the left edge: a hidden label leaves nothing to look at.
+    // The middle of the left and bottom edges (an invert box covers a range's right
+    // edge, a caption may touch the top), after the whole window has painted again,
+    // the frames beneath the labels too: a hidden label leaves nothing to look at.
     const bool seen = !::IsWindowVisible(child) ||
                       WaitFor<bool>(
                           [&] {
+                            const int middle_x = (outer.left + outer.right) / 2;
+                            const int middle_y = (outer.top + outer.bottom) / 2;
+                            const POINT edges[] = {{outer.left, middle_y}, {middle_x, outer.bottom - 1}};
                             HDC screen = ::GetDC(nullptr);
-                            const COLORREF pixel = ::GetPixel(screen, outer.left, (outer.top + outer.bottom) / 2);
+                            const bool all = std::all_of(std::begin(edges), std::end(edges), [&](const POINT& p) {
+                              return ::GetPixel(screen, p.x, p.y) == expected;
+                            });
                             ::ReleaseDC(nullptr, screen);
-                            return pixel == expected;
+                            return all;
                           },
-                          std::chrono::seconds(5));
+                          std::chrono::seconds(2));
     if (thin && seen) {
       ++drawn;
     } else {

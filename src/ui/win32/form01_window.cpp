@@ -114,12 +114,15 @@ class Form01Window::Builder {
       w.FitFont(item);
       ::ShowWindow(item.hwnd, label.visible() ? SW_SHOWNA : SW_HIDE);
       // Long work shows its progress here while no messages run: paint at once, and
-      // what a shrunk or hidden label uncovered too.
+      // what a shrunk or hidden label uncovered too. The window paints its ground over
+      // its children there (it does not clip them), their borders too: RDW_FRAME
+      // draws those again.
       if (!::IsWindowVisible(w.hwnd_)) return;
       RECT affected{};
       ::UnionRect(&affected, &before, &rect);
       if (was_visible != static_cast<bool>(label.visible()) || !::EqualRect(&before, &rect)) {
-        ::RedrawWindow(w.hwnd_, &affected, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ::RedrawWindow(w.hwnd_, &affected, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
       } else if (label.visible()) {
         ::InvalidateRect(item.hwnd, nullptr, TRUE);
         ::UpdateWindow(item.hwnd);
@@ -167,8 +170,10 @@ class Form01Window::Builder {
   }
 
   void operator()(ui::Frame& frame, const ControlLayout& row) {
-    // Beneath everything it holds, which it does not clip.
-    Item& item = Make(frame, row, L"BUTTON", BS_GROUPBOX, 0, frame.caption());
+    // Beneath everything it holds, and clipped by it: the themed group box paints the
+    // window's ground along its edges, which would cover the borders of the labels
+    // that lie there.
+    Item& item = Make(frame, row, L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS, 0, frame.caption());
     item.sync = [&item, &frame] { ::EnableWindow(item.hwnd, frame.enabled()); };
     Finish(item);
   }
@@ -483,7 +488,8 @@ void Form01Window::PlaceAll() {
     FitFont(item);
     item.sync();
   }
-  ::InvalidateRect(hwnd_, nullptr, TRUE);
+  // The children's borders too, which the window's ground covers.
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void Form01Window::SetWindowSize() {
