@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -228,6 +229,55 @@ void CheckStacking(HWND window) {
   Check(covered, "a catalogue's progress lies over its range and count, every control over its frame");
 }
 
+// Every label the table boxes has a thin border of one pixel each side, drawn on the
+// screen in the text's colour: the system's own frame colour is a pale grey under
+// wine's light theme, hardly seen against a label's cyan.
+void CheckBorders(HWND window) {
+  ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  std::size_t boxed = 0;
+  std::size_t drawn = 0;
+  for (const auto& row : memmerge::ui::Form01Layout()) {
+    if (!row.border) continue;
+    ++boxed;
+    HWND child = Control(window, row.id.name, row.id.index);
+    if (!child) continue;
+    RECT outer{};
+    RECT inner{};
+    ::GetWindowRect(child, &outer);
+    ::GetClientRect(child, &inner);
+    const bool thin = (::GetWindowLongPtrW(child, GWL_STYLE) & WS_BORDER) != 0 &&
+                      outer.right - outer.left - inner.right == 2 && outer.bottom - outer.top - inner.bottom == 2;
+    const COLORREF expected = row.fore_colour ? RGB(row.fore_colour->red, row.fore_colour->green, row.fore_colour->blue)
+                                              : ::GetSysColor(COLOR_WINDOWTEXT);
+    // The middle of the left and bottom edges (an invert box covers a range's right
+    // edge, a caption may touch the top), after the whole window has painted again,
+    // the frames beneath the labels too: a hidden label leaves nothing to look at.
+    const bool seen = !::IsWindowVisible(child) ||
+                      WaitFor<bool>(
+                          [&] {
+                            const int middle_x = (outer.left + outer.right) / 2;
+                            const int middle_y = (outer.top + outer.bottom) / 2;
+                            const POINT edges[] = {{outer.left, middle_y}, {middle_x, outer.bottom - 1}};
+                            HDC screen = ::GetDC(nullptr);
+                            const bool all = std::all_of(std::begin(edges), std::end(edges), [&](const POINT& p) {
+                              return ::GetPixel(screen, p.x, p.y) == expected;
+                            });
+                            ::ReleaseDC(nullptr, screen);
+                            return all;
+                          },
+                          std::chrono::seconds(2));
+    if (thin && seen) {
+      ++drawn;
+    } else {
+      std::printf("     %s: %s\n", row.display_name().c_str(),
+                  thin ? "its border not drawn in the text's colour" : "no thin border of one pixel");
+    }
+  }
+  std::printf("     the system's thin border colour is %06lx\n",
+              static_cast<unsigned long>(::GetSysColor(COLOR_WINDOWFRAME)));
+  Check(boxed > 0 && drawn == boxed, "every boxed label inside a single line in its text's colour");
+}
+
 // The program's icon, as Explorer shows it, is the window's: its first icon resource
 // holds WindowIcon() pixel for pixel, 32 bits each, from the bottom row up.
 void CheckProgramIcon(const std::wstring& program) {
@@ -267,6 +317,7 @@ void SmokeTest(const PROCESS_INFORMATION& started) {
   Check(controls == memmerge::ui::Form01Layout().size(), "every control of the table, with its caption");
   CheckPlaces(window);
   CheckStacking(window);
+  CheckBorders(window);
   HWND drives = Control(window, ControlName::Drive1, 0);
   Check(drives && ClassOf(drives) == L"ComboBox" && ::SendMessageW(drives, CB_GETCOUNT, 0, 0) > 0 &&
             ::SendMessageW(drives, CB_GETCURSEL, 0, 0) >= 0,

@@ -9,6 +9,7 @@
 #include "memfile/platform/platform.h"
 #include "ui/win32/directory_list_item.h"
 #include "ui/win32/icon_handle.h"
+#include "ui/win32/label_border.h"
 #include "ui/win32/waveform_window.h"
 #include "ui/win32/wide_text.h"
 
@@ -94,6 +95,9 @@ class Form01Window::Builder {
     // The selected file names and the status line open previews on a double click.
     if (row.id.name == ControlName::InFileName || row.id.name == ControlName::StatusLine) style |= SS_NOTIFY;
     Item& item = Make(label, row, L"STATIC", style, 0, label.caption());
+    // A single line in the text's colour, as the Qt view draws it.
+    if (row.border)
+      DrawBorderIn(item.hwnd, row.fore_colour ? ColourOf(*row.fore_colour) : ::GetSysColor(COLOR_WINDOWTEXT));
     item.sync = [&w = w_, &item, &label] {
       const std::wstring text = Wide(label.caption());
       if (WindowText(item.hwnd) != text) ::SetWindowTextW(item.hwnd, text.c_str());
@@ -110,12 +114,15 @@ class Form01Window::Builder {
       w.FitFont(item);
       ::ShowWindow(item.hwnd, label.visible() ? SW_SHOWNA : SW_HIDE);
       // Long work shows its progress here while no messages run: paint at once, and
-      // what a shrunk or hidden label uncovered too.
+      // what a shrunk or hidden label uncovered too. The window paints its ground over
+      // its children there (it does not clip them), their borders too: RDW_FRAME
+      // draws those again.
       if (!::IsWindowVisible(w.hwnd_)) return;
       RECT affected{};
       ::UnionRect(&affected, &before, &rect);
       if (was_visible != static_cast<bool>(label.visible()) || !::EqualRect(&before, &rect)) {
-        ::RedrawWindow(w.hwnd_, &affected, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        ::RedrawWindow(w.hwnd_, &affected, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
       } else if (label.visible()) {
         ::InvalidateRect(item.hwnd, nullptr, TRUE);
         ::UpdateWindow(item.hwnd);
@@ -163,8 +170,10 @@ class Form01Window::Builder {
   }
 
   void operator()(ui::Frame& frame, const ControlLayout& row) {
-    // Beneath everything it holds, which it does not clip.
-    Item& item = Make(frame, row, L"BUTTON", BS_GROUPBOX, 0, frame.caption());
+    // Beneath everything it holds, and clipped by it: the themed group box paints the
+    // window's ground along its edges, which would cover the borders of the labels
+    // that lie there.
+    Item& item = Make(frame, row, L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS, 0, frame.caption());
     item.sync = [&item, &frame] { ::EnableWindow(item.hwnd, frame.enabled()); };
     Finish(item);
   }
@@ -479,7 +488,8 @@ void Form01Window::PlaceAll() {
     FitFont(item);
     item.sync();
   }
-  ::InvalidateRect(hwnd_, nullptr, TRUE);
+  // The children's borders too, which the window's ground covers.
+  ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void Form01Window::SetWindowSize() {
