@@ -82,14 +82,40 @@ Error StagedOutputFile::Failure(MessageId what, const platform::SystemError& err
   return MakeError(ErrorKind::WriteFailed, Msg(what, DisplayPath(target_), error.reason));
 }
 
-Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& target) {
-  const std::filesystem::path directory = DirectoryOf(target);
-  const std::string name = platform::Utf8Of(target.filename());
-  if (name.empty()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputNamesNoFile, DisplayPath(target)));
+namespace {
+
+Status CheckTargetName(const std::filesystem::path& target) {
+  if (target.filename().empty()) {
+    return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputNamesNoFile, DisplayPath(target)));
+  }
   if (const auto allowed = platform::CheckNewFileName(target); !allowed) {
     return MakeError(ErrorKind::WriteFailed,
                      Msg(MessageId::OutputNameNotAllowed, DisplayPath(target), allowed.error().reason));
   }
+  return {};
+}
+
+Error DirectoryMissing(const std::filesystem::path& target, const std::filesystem::path& directory) {
+  return MakeError(ErrorKind::WriteFailed,
+                   Msg(MessageId::OutputDirectoryMissing, DisplayPath(target), DisplayPath(directory)));
+}
+
+}  // namespace
+
+Status StagedOutputFile::CheckTarget(const std::filesystem::path& target) {
+  if (auto named = CheckTargetName(target); !named) return named;
+  const std::filesystem::path directory = DirectoryOf(target);
+  std::error_code error;
+  // Only what is certain: a directory that exists may still refuse the file, which
+  // only creating it shows.
+  if (!std::filesystem::exists(directory, error) && !error) return DirectoryMissing(target, directory);
+  return {};
+}
+
+Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& target) {
+  const std::filesystem::path directory = DirectoryOf(target);
+  const std::string name = platform::Utf8Of(target.filename());
+  if (auto named = CheckTargetName(target); !named) return named.error();
   RemoveAbandonedPartials(target);
 
   std::random_device seed;
@@ -103,10 +129,7 @@ Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& t
     if (file) return StagedOutputFile(target, staging, std::move(*file));
     const platform::SystemError& error = file.error();
     if (error.code == platform::SystemCode::AlreadyExists) continue;
-    if (error.code == platform::SystemCode::NotFound) {
-      return MakeError(ErrorKind::WriteFailed,
-                       Msg(MessageId::OutputDirectoryMissing, DisplayPath(target), DisplayPath(directory)));
-    }
+    if (error.code == platform::SystemCode::NotFound) return DirectoryMissing(target, directory);
     return MakeError(ErrorKind::WriteFailed,
                      Msg(MessageId::CannotCreateIn, DisplayPath(target), DisplayPath(directory), error.reason));
   }

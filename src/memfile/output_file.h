@@ -36,6 +36,10 @@ class StagedOutputFile {
   /// a file of the target's name (a device name or a forbidden character on Windows).
   static Result<StagedOutputFile> Create(const std::filesystem::path& target);
 
+  /// The failures Create would report for the target's name and directory, found
+  /// without creating, locking or removing anything: for a plan made before a run.
+  static Status CheckTarget(const std::filesystem::path& target);
+
   StagedOutputFile(StagedOutputFile&& other) noexcept;
   StagedOutputFile& operator=(StagedOutputFile&&) = delete;
   StagedOutputFile(const StagedOutputFile&) = delete;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "memfile/file_io.h"
+#include "memfile/output_file.h"
 #include "memfile/recording_header.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"
@@ -55,6 +56,9 @@ PlannedPair PlanPair(const MergeSettings& settings, const std::array<RunSide, 2>
     return pair;
   }
   pair.aligned = *aligned;
+  // The run meets its output only after the data is computed, so a fault of the data
+  // would be named first; the plan cannot see those, and names the output's.
+  if (auto target = StagedOutputFile::CheckTarget(pair.output_path); !target) pair.failure = target.error();
   return pair;
 }
 

@@ -83,6 +83,7 @@ TEST(DryRun, PlansThePairsTheRunMakesAndTheirFailures) {
          ASSERT_TRUE(WriteRecording(set.root / "slave" / "B1.MEM", b1));
        },
        3},
+      {"an output directory that does not exist", [](PairingSet& set) { fs::remove_all(set.root / "out"); }, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
