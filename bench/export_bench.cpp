@@ -7,8 +7,6 @@
 //                                         renamed like an export
 //
 // Each run prints one line of key=value figures.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +18,8 @@
 #include "export/export_run.h"
 #include "export/recording_source.h"
 #include "memfile/output_file.h"
+#include "memfile/platform/platform.h"
+#include "process_figures.h"
 
 namespace {
 
@@ -29,21 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 // The floor's blocks: the size an export reads its words in, at most.
 constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-
-// Seconds of processor time the process has had: on a busy machine it shows what the
-// work costs where the wall clock shows the waiting too.
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 int Fail(const Error& error) {
   std::cerr << EnglishText(error) << "\n";
@@ -58,9 +43,9 @@ int Export(const std::string& format_name, const fs::path& file, const fs::path&
   const auto exported = ExportRecording({file, out, *format}, quiet);
   if (!exported) return Fail(exported.error());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::cout << "format=" << format_name << " seconds=" << seconds << " cpu_seconds=" << CpuSeconds()
+  std::cout << "format=" << format_name << " seconds=" << seconds << " cpu_seconds=" << bench::CpuSeconds()
             << " rows=" << exported->rows << " channels=" << exported->columns << " bytes=" << fs::file_size(out)
-            << " peak_rss_kb=" << PeakRssKb() << "\n";
+            << " peak_rss_kb=" << bench::PeakMemoryKb() << "\n";
   return 0;
 }
 
@@ -89,17 +74,18 @@ int Floor(const fs::path& file, const fs::path& out, std::uint64_t bytes) {
   }
   if (auto committed = output->Commit(); !committed) return Fail(committed.error());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::cout << "seconds=" << seconds << " cpu_seconds=" << CpuSeconds() << " bytes=" << written
-            << " peak_rss_kb=" << PeakRssKb() << "\n";
+  std::cout << "seconds=" << seconds << " cpu_seconds=" << bench::CpuSeconds() << " bytes=" << written
+            << " peak_rss_kb=" << bench::PeakMemoryKb() << "\n";
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 4 && args[0] == "export") return Export(args[1], args[2], args[3]);
-  if (args.size() == 4 && args[0] == "floor") return Floor(args[1], args[2], std::stoull(args[3]));
+  const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+  const auto path = [](const std::string& text) { return platform::PathFromUtf8(text); };
+  if (args.size() == 4 && args[0] == "export") return Export(args[1], path(args[2]), path(args[3]));
+  if (args.size() == 4 && args[0] == "floor") return Floor(path(args[1]), path(args[2]), std::stoull(args[3]));
   std::cerr << "usage: export_bench export csv|hdf5|mat FILE OUT | floor FILE OUT BYTES\n";
   return 2;
 }
