@@ -126,6 +126,24 @@ HWND Control(HWND window, ControlName name, std::optional<int> index = {}) {
 bool WriteBitmap(HWND window, const std::wstring& out);
 void ChooseFirstFile(HWND window, HWND list);
 
+// The visible dialog-class windows of the process.
+std::vector<HWND> DialogsOf(DWORD process) {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search{process, {}};
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == s.process && ::IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770") s.found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 // The visible dialog-class window of the process with that title.
 HWND DialogTitled(DWORD process, const std::wstring& title) {
   struct Search {
@@ -219,6 +237,46 @@ void CheckExport(DWORD process, HWND preview, const std::filesystem::path& direc
   std::getline(csv, header);
   Check(header.rfind("time [s]", 0) == 0, "the CSV file written with the extension added, its header row first");
   Check(::IsWindowEnabled(button) != FALSE, "the export button is enabled again");
+
+  // The recording itself as the output: past the overwrite question, the reason in
+  // Japanese, the recording untouched.
+  const std::filesystem::path recording = directory / L"WAVE0001.MEM";
+  const auto size_before = std::filesystem::file_size(recording);
+  ::PostMessageW(button, BM_CLICK, 0, 0);
+  dialog = WaitFor<HWND>([&] { return DialogTitled(process, L"波形の書き出し"); });
+  name = dialog ? WaitFor<HWND>(
+                      [&]() -> HWND {
+                        for (HWND child : Children(dialog)) {
+                          if (ClassOf(child) == L"Edit" && content(child) == L"WAVE0001.csv") return child;
+                        }
+                        return nullptr;
+                      },
+                      std::chrono::seconds(10))
+                : nullptr;
+  Check(name != nullptr, "the save dialog opens again");
+  if (!name) return;
+  ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(recording.c_str()));
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+  // The dialog's own question whether to replace the file, then the window's message.
+  HWND refused = WaitFor<HWND>([&]() -> HWND {
+    HWND box = DialogTitled(process, L"波形表示 - WAVE0001.MEM");
+    if (box) return box;
+    for (HWND question : DialogsOf(process)) {
+      if (question != dialog) ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    }
+    return nullptr;
+  });
+  Check(refused != nullptr, "a message over the preview tells why the export failed");
+  if (!refused) return;
+  bool gives_reason = false;
+  for (HWND child : Children(refused)) {
+    if (TextOf(child).find(L"書き出せませんでした") != std::wstring::npos) gives_reason = true;
+  }
+  Check(gives_reason, "the failure's message is in Japanese");
+  ::PostMessageW(refused, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  Check(WaitFor<bool>([&] { return !::IsWindow(refused); }), "OK closes the failure's message");
+  Check(std::filesystem::file_size(recording) == size_before, "the recording is untouched");
 }
 
 // The About message over the window: its title and text, the window visible behind it.

@@ -67,8 +67,8 @@ std::optional<ExportChoice> AskForExportFile(HWND owner, const std::filesystem::
   dialog.lpstrTitle = title.c_str();
   dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!::GetSaveFileNameW(&dialog)) return std::nullopt;
-  const std::size_t index = std::min<std::size_t>(dialog.nFilterIndex == 0 ? 0 : dialog.nFilterIndex - 1,
-                                                   offered.size() - 1);
+  const std::size_t index =
+      std::min<std::size_t>(dialog.nFilterIndex == 0 ? 0 : dialog.nFilterIndex - 1, offered.size() - 1);
   std::filesystem::path path(std::wstring(file.c_str()));
   if (!path.has_extension()) path += std::string(offered[index]->extension);
   return ExportChoice{path, offered[index]->format};
@@ -134,9 +134,10 @@ class ProgressWindow {
                               (over.left + over.right - frame_width) / 2, (over.top + over.bottom - frame_height) / 2,
                               frame_width, frame_height, preview, nullptr, instance, &state);
     if (!hwnd_) return;
-    HWND label = ::CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
-                                   margin, margin, width - 2 * margin, text_height, hwnd_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressTextId)), instance, nullptr);
+    HWND label =
+        ::CreateWindowExW(0, L"STATIC", text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS,
+                          margin, margin, width - 2 * margin, text_height, hwnd_,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressTextId)), instance, nullptr);
     bar_ = ::CreateWindowExW(0, PROGRESS_CLASSW, nullptr, WS_CHILD | WS_VISIBLE, margin,
                              margin + text_height + scaled(8), width - 2 * margin, bar_height, hwnd_,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressBarId)), instance, nullptr);
@@ -198,20 +199,29 @@ class ProgressObserver final : public ExportObserver {
 
 void ExportFromPreview(HWND preview, HWND button, const std::filesystem::path& source, ExportState& state) {
   if (state.running) return;
+  // Running from the dialog to the last message: a preview closed or gone with its
+  // owner meanwhile waits for this to return.
+  state = ExportState{true, false};
+  struct Ended {
+    ExportState& state;
+    ~Ended() { state.running = false; }
+  } ended{state};
+  ::EnableWindow(button, FALSE);
   // Beside the current directory, as the command line puts it: the recording itself
   // often lies on a read-only medium.
   std::error_code error;
   const std::filesystem::path suggested =
       std::filesystem::current_path(error) / DefaultExportPath(source, ExportFormat::Csv);
   const auto choice = AskForExportFile(preview, suggested);
-  if (!choice) return;
+  if (!choice || state.stop) {
+    ::EnableWindow(button, TRUE);
+    return;
+  }
 
   ExportRequest request;
   request.source = source;
   request.output = choice->path;
   request.format = choice->format;
-  state = ExportState{true, false};
-  ::EnableWindow(button, FALSE);
   Result<ExportSummary> exported = [&] {
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
     ProgressWindow progress(preview, font, Shown(Msg(MessageId::ExportProgress, DisplayPath(choice->path.filename()))),
@@ -220,12 +230,11 @@ void ExportFromPreview(HWND preview, HWND button, const std::filesystem::path& s
     return memmerge::ExportRecording(request, observer);
   }();
   ::EnableWindow(button, TRUE);
-  state.running = false;
   if (!::IsWindow(preview)) return;  // gone with its owner meanwhile
   const std::wstring caption = CaptionOf(preview);
   if (exported) {
-    ::MessageBoxW(preview, Shown(Msg(MessageId::ExportWritten, DisplayPath(exported->output))).c_str(),
-                  caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    ::MessageBoxW(preview, Shown(Msg(MessageId::ExportWritten, DisplayPath(exported->output))).c_str(), caption.c_str(),
+                  MB_OK | MB_ICONINFORMATION);
   } else if (exported.error().kind != ErrorKind::Cancelled) {
     ::MessageBoxW(preview, Shown(Msg(MessageId::CannotExport, exported.error().message)).c_str(), caption.c_str(),
                   MB_OK | MB_ICONWARNING);
