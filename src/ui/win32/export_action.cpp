@@ -155,8 +155,12 @@ class ProgressWindow {
   ProgressWindow& operator=(const ProgressWindow&) = delete;
 
   void Show() {
-    if (hwnd_ && !::IsWindowVisible(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    if (!hwnd_ || ::IsWindowVisible(hwnd_)) return;
+    ::ShowWindow(hwnd_, SW_SHOWNORMAL);
+    ::SetFocus(::GetDlgItem(hwnd_, IDCANCEL));
   }
+  // A message for the window or one of its controls.
+  bool Holds(HWND hwnd) const { return hwnd_ && (hwnd == hwnd_ || ::IsChild(hwnd_, hwnd)); }
   void Set(int step) {
     if (bar_) ::SendMessageW(bar_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
   }
@@ -182,6 +186,10 @@ class ProgressObserver final : public ExportObserver {
         state_.stop = true;
         ::PostQuitMessage(static_cast<int>(message.wParam));
         break;
+      }
+      if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && window_.Holds(message.hwnd)) {
+        state_.stop = true;  // Esc cancels, as in a dialog
+        continue;
       }
       ::TranslateMessage(&message);
       ::DispatchMessageW(&message);
