@@ -5,7 +5,8 @@
 //                                            MEMMERGE.exe writes: the About message over
 //                                            the visible window, its text, OK, the window
 //                                            with its controls where the table puts them,
-//                                            a file chosen, its preview, "終　　了", exit
+//                                            a file chosen, its preview and its export
+//                                            through the save dialog, "終　　了", exit
 //                                            status 0
 //   gui_driver GUI.exe --shot OUT.bmp DIR    the picture: the window started in
 //                                            DIR/master, the slave side moved to
@@ -23,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -123,6 +125,159 @@ HWND Control(HWND window, ControlName name, std::optional<int> index = {}) {
 
 bool WriteBitmap(HWND window, const std::wstring& out);
 void ChooseFirstFile(HWND window, HWND list);
+
+// The visible dialog-class windows of the process.
+std::vector<HWND> DialogsOf(DWORD process) {
+  struct Search {
+    DWORD process;
+    std::vector<HWND> found;
+  } search{process, {}};
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        if (owner == s.process && ::IsWindowVisible(hwnd) && ClassOf(hwnd) == L"#32770") s.found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The visible dialog-class window of the process with that title.
+HWND DialogTitled(DWORD process, const std::wstring& title) {
+  struct Search {
+    DWORD process;
+    const std::wstring& title;
+    HWND found;
+  } search{process, title, nullptr};
+  ::EnumWindows(
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(data);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(hwnd, &owner);
+        if (owner != s.process || !::IsWindowVisible(hwnd) || ClassOf(hwnd) != L"#32770" || TextOf(hwnd) != s.title) {
+          return TRUE;
+        }
+        s.found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The preview's export button, the real save dialog given a name without extension,
+// the message naming the file written, and the file: a CSV file with its header row.
+void CheckExport(DWORD process, HWND preview, const std::filesystem::path& directory) {
+  HWND button = ::GetDlgItem(preview, memmerge::ui::win32::kExportButtonId);
+  Check(button && ClassOf(button) == L"Button" && TextOf(button) == L"書き出し…", "the preview's export button");
+  if (!button) return;
+  RECT button_place{};
+  RECT client{};
+  ::GetWindowRect(button, &button_place);
+  ::MapWindowPoints(nullptr, preview, reinterpret_cast<POINT*>(&button_place), 2);
+  ::GetClientRect(preview, &client);
+  Check(button_place.top >= 0 && button_place.top < client.bottom / 4 && button_place.right <= client.right &&
+            button_place.right > client.right * 3 / 4,
+        "the export button stands at the right end of the row above the picture");
+  ::PostMessageW(button, BM_CLICK, 0, 0);
+  HWND dialog = WaitFor<HWND>([&] { return DialogTitled(process, L"波形の書き出し"); });
+  Check(dialog != nullptr, "the export button opens the save dialog titled in Japanese");
+  if (!dialog) return;
+  // The file name's box is the one that holds the suggested name, asked for with
+  // WM_GETTEXT: GetWindowText does not read another process's edit control.
+  const auto content = [](HWND edit) {
+    wchar_t text[MAX_PATH] = {};
+    ::SendMessageW(edit, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(text));
+    return std::wstring(text);
+  };
+  HWND name = WaitFor<HWND>(
+      [&]() -> HWND {
+        for (HWND child : Children(dialog)) {
+          if (ClassOf(child) == L"Edit" && content(child) == L"WAVE0001.csv") return child;
+        }
+        return nullptr;
+      },
+      std::chrono::seconds(10));
+  Check(name != nullptr, "the save dialog suggests the recording's name with .csv");
+  bool offers_csv = false;
+  for (HWND child : Children(dialog)) {
+    if (ClassOf(child) != L"ComboBox") continue;
+    const auto count = ::SendMessageW(child, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+      std::wstring item(static_cast<std::size_t>(::SendMessageW(child, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+      item.resize(
+          static_cast<std::size_t>(::SendMessageW(child, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+      if (item == L"CSV ファイル (*.csv)") offers_csv = true;
+    }
+  }
+  Check(offers_csv, "the save dialog offers CSV files");
+  const std::filesystem::path written = directory / L"書き出し";
+  if (name) ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(written.c_str()));
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+  Check(WaitFor<bool>([&] { return !::IsWindow(dialog); }), "the save dialog closes on OK");
+  const std::filesystem::path expected = directory / L"書き出し.csv";
+  HWND result = WaitFor<HWND>([&] { return DialogTitled(process, L"波形表示 - WAVE0001.MEM"); });
+  Check(result != nullptr, "a message over the preview tells the result");
+  if (!result) return;
+  bool names_file = false;
+  for (HWND child : Children(result)) {
+    const std::wstring text = TextOf(child);
+    if (text.find(L"書き出し.csv") != std::wstring::npos && text.find(L"に書き出しました") != std::wstring::npos) {
+      names_file = true;
+    }
+  }
+  Check(names_file, "the message names the file written, in Japanese");
+  Check(::GetWindow(result, GW_OWNER) == preview, "the message belongs to the preview");
+  ::PostMessageW(result, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  Check(WaitFor<bool>([&] { return !::IsWindow(result); }), "OK closes the message");
+  std::ifstream csv(expected, std::ios::binary);
+  std::string header;
+  std::getline(csv, header);
+  Check(header.rfind("time [s]", 0) == 0, "the CSV file written with the extension added, its header row first");
+  Check(::IsWindowEnabled(button) != FALSE, "the export button is enabled again");
+
+  // The recording itself as the output: past the overwrite question, the reason in
+  // Japanese, the recording untouched.
+  const std::filesystem::path recording = directory / L"WAVE0001.MEM";
+  const auto size_before = std::filesystem::file_size(recording);
+  ::PostMessageW(button, BM_CLICK, 0, 0);
+  dialog = WaitFor<HWND>([&] { return DialogTitled(process, L"波形の書き出し"); });
+  name = dialog ? WaitFor<HWND>(
+                      [&]() -> HWND {
+                        for (HWND child : Children(dialog)) {
+                          if (ClassOf(child) == L"Edit" && content(child) == L"WAVE0001.csv") return child;
+                        }
+                        return nullptr;
+                      },
+                      std::chrono::seconds(10))
+                : nullptr;
+  Check(name != nullptr, "the save dialog opens again");
+  if (!name) return;
+  ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(recording.c_str()));
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+  // The dialog's own question whether to replace the file, then the window's message.
+  HWND refused = WaitFor<HWND>([&]() -> HWND {
+    HWND box = DialogTitled(process, L"波形表示 - WAVE0001.MEM");
+    if (box) return box;
+    for (HWND question : DialogsOf(process)) {
+      if (question != dialog) ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    }
+    return nullptr;
+  });
+  Check(refused != nullptr, "a message over the preview tells why the export failed");
+  if (!refused) return;
+  bool gives_reason = false;
+  for (HWND child : Children(refused)) {
+    if (TextOf(child).find(L"書き出せませんでした") != std::wstring::npos) gives_reason = true;
+  }
+  Check(gives_reason, "the failure's message is in Japanese");
+  ::PostMessageW(refused, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  Check(WaitFor<bool>([&] { return !::IsWindow(refused); }), "OK closes the failure's message");
+  Check(std::filesystem::file_size(recording) == size_before, "the recording is untouched");
+}
 
 // The About message over the window: its title and text, the window visible behind it.
 // Captured into about_out when one is given.
@@ -299,7 +454,7 @@ void CheckProgramIcon(const std::wstring& program) {
   if (module) ::FreeLibrary(module);
 }
 
-void SmokeTest(const PROCESS_INFORMATION& started) {
+void SmokeTest(const PROCESS_INFORMATION& started, const std::filesystem::path& demo) {
   HWND window = DismissAbout(started.dwProcessId);
   if (!window) return;
   Check(TextOf(window) == Wide(memmerge::ui::Form01WindowLayout().caption), "the window's title");
@@ -337,6 +492,7 @@ void SmokeTest(const PROCESS_INFORMATION& started) {
       WaitFor<HWND>([&] { return TopWindowOf(started.dwProcessId, memmerge::ui::win32::kWaveformWindowClass); });
   Check(preview && TextOf(preview) == L"波形表示 - WAVE0001.MEM", "a double click opens the file's preview");
   if (preview) {
+    CheckExport(started.dwProcessId, preview, demo);
     ::PostMessageW(preview, WM_CLOSE, 0, 0);
     Check(WaitFor<bool>([&] { return !::IsWindow(preview); }), "the preview closes");
   }
@@ -507,7 +663,7 @@ int wmain(int argc, wchar_t** argv) {
     Screenshot(started, WindowsPath(argv[3]), demo);
   } else {
     CheckProgramIcon(WindowsPath(argv[1]));
-    SmokeTest(started);
+    SmokeTest(started, std::filesystem::path(demo) / L"master");
   }
   if (::WaitForSingleObject(started.hProcess, 0) == WAIT_TIMEOUT) {
     Check(false, "the program is still running: ended by force");

@@ -166,14 +166,14 @@ struct ChannelScale {
   double division = 1;  // the axis of a flat signal spans a division each way
 };
 
-ChannelScale ScaleOf(const WaveformChannel& channel) {
+ChannelScale ScaleOf(const ScaledChannel& channel) {
   const bool usable = channel.units_per_count > 0 && std::isfinite(channel.units_per_count * 1e6) &&
                       std::isfinite(channel.range_per_div * 1e6);
   if (!usable) return {1, L"counts", 1};
   return {channel.units_per_count, Wide(channel.unit), channel.range_per_div > 0 ? channel.range_per_div : 1};
 }
 
-std::wstring RangeCaption(const WaveformChannel& channel) { return Wide(channel.range_text) + L"/div"; }
+std::wstring RangeCaption(const ScaledChannel& channel) { return Wide(channel.range_text) + L"/div"; }
 
 // Where the parts of the picture go: the channels' labels, their value labels, and the
 // rectangle that the strips share.
@@ -277,7 +277,8 @@ TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, const
   ticks.values = NiceTicks(first / ticks.unit.seconds, last / ticks.unit.seconds, steps);
   ticks.step = NiceTickStep((last - first) / ticks.unit.seconds, steps);
   for (const double value : ticks.values) {
-    const double position = waveform.pretrigger_samples + value * ticks.unit.seconds * waveform.sample_rate_hz;
+    const double position =
+        waveform.scale.pretrigger_samples + value * ticks.unit.seconds * waveform.scale.sample_rate_hz;
     ticks.x.push_back(plot.left + static_cast<int>(std::floor(samples.XOfPosition(position))));
   }
   return ticks;
@@ -286,11 +287,10 @@ TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, const
 // Left of the strips each channel's label and range box on one line, then the value
 // labels, as wide as a five-digit value with two decimals and the widest unit; below
 // them the time labels and the axis's title.
-Frame FrameOf(const Box& area, const Box& header, const Lettering& texts,
-              const std::vector<WaveformChannel>& channels) {
+Frame FrameOf(const Box& area, const Box& header, const Lettering& texts, const std::vector<ScaledChannel>& channels) {
   Frame frame;
   int unit_width = 0;
-  for (const WaveformChannel& channel : channels) {
+  for (const ScaledChannel& channel : channels) {
     frame.label_width = std::max(
         frame.label_width, texts.Width(texts.bold, Wide(channel.label)) + 4 + BoxWidth(texts, RangeCaption(channel)));
     unit_width = std::max(unit_width, texts.Width(texts.regular, L" " + ScaleOf(channel).unit));
@@ -323,7 +323,7 @@ void DrawTimeAxis(Tools& tools, const Lettering& texts, const Box& plot, const T
 void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame, const Box& rect,
                const Waveform& waveform, int c, const std::vector<ColumnRange>& columns, const TimeTicks& time,
                const SampleAxis& samples) {
-  const WaveformChannel& channel = waveform.channels[static_cast<std::size_t>(c)];
+  const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
   // The scale fits the channel's whole record: its extremes are those of its columns.
   const ChannelScale scale = ScaleOf(channel);
   int low = columns.front().min;
@@ -378,7 +378,7 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
 // The trigger point: a red line through every strip under a red mark.
 void DrawTriggerMarker(HDC dc, Tools& tools, const Lettering& texts, const Box& plot, const Waveform& waveform,
                        const SampleAxis& samples) {
-  const std::int32_t trigger = waveform.pretrigger_samples;
+  const std::int32_t trigger = waveform.scale.pretrigger_samples;
   if (trigger < 0 || trigger >= waveform.sample_count()) return;
   // On the trigger sample's column, where its edge is drawn.
   const int x = plot.left + static_cast<int>(std::floor(samples.XOfSample(trigger)));
@@ -417,8 +417,8 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   const Box header{area.left + kMargin, area.top + kMargin, area.width - 2 * kMargin, texts.box};
   DrawHeader(tools, texts, header, waveform_, name_);
 
-  const Frame frame = FrameOf(area, header, texts, waveform_.channels);
-  const int channel_count = static_cast<int>(waveform_.channels.size());
+  const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
+  const int channel_count = static_cast<int>(waveform_.scale.channels.size());
   if (frame.plot.width >= 2 && frame.plot.height >= channel_count && channel_count > 0) {
     Reduce(frame.plot.width);
     const SampleAxis samples(waveform_.sample_count(), frame.plot.width);
