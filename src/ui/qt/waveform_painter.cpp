@@ -1,7 +1,5 @@
 #include "ui/qt/waveform_painter.h"
 
-#include "ui/panel_texts.h"
-
 #include <QFontMetrics>
 #include <QLine>
 #include <QPainter>
@@ -13,6 +11,7 @@
 #include "ui/form01_layout.h"
 #include "ui/plot_geometry.h"
 #include "ui/qt/font_fallback.h"
+#include "ui/waveform_picture.h"
 
 namespace memmerge::ui::qt {
 namespace {
@@ -65,24 +64,6 @@ int BoxWidth(const QFontMetrics& bold, const QString& text) {
   return bold.horizontalAdvance(text) + 2 * kBoxPadding + 2;
 }
 
-// A channel's values in the unit of its range; a channel whose range gives no scale,
-// or one so large that the axis would leave the numbers a double holds, is drawn in
-// counts.
-struct ChannelScale {
-  double per_count = 1;
-  QString unit;
-  double division = 1;  // the axis of a flat signal spans a division each way
-};
-
-ChannelScale ScaleOf(const ScaledChannel& channel) {
-  const bool usable = channel.units_per_count > 0 && std::isfinite(channel.units_per_count * 1e6) &&
-                      std::isfinite(channel.range_per_div * 1e6);
-  if (!usable) return {1, QStringLiteral("counts"), 1};
-  return {channel.units_per_count, Text(channel.unit), channel.range_per_div > 0 ? channel.range_per_div : 1};
-}
-
-QString RangeCaption(const ScaledChannel& channel) { return Text(channel.range_text) + QStringLiteral("/div"); }
-
 // The two fonts of the picture and the heights of a line of text and a value box.
 struct Lettering {
   explicit Lettering(const QPainter& painter)
@@ -109,29 +90,9 @@ struct Frame {
   QRect plot;
 };
 
-struct TimeTicks {
-  TimeUnit unit;
-  std::vector<double> values;  // in unit
-  double step = 0;
-  std::vector<int> x;  // pixel column of each
-};
-
-struct HeaderItem {
-  const char* caption;
-  std::string value;
-  const char* unit;
-};
-
 // The recording's information in the window's words, as far as the width allows.
 void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, const Waveform& waveform,
                 const std::string& name) {
-  const PanelTexts info = PanelTextsOf(waveform.header);
-  const HeaderItem items[] = {
-      {"測定器形式", info.Model, ""},           {"測定年月日", info.StartDateText, ""},
-      {"測定開始時間", info.StartTimeText, ""}, {"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz"},
-      {"全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回"},   {"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％"},
-      {"記録時間", info.RecordTimeMs, "ms"},
-  };
   const QFont& regular = texts.regular;
   const QFont& bold = texts.bold;
   const QFontMetrics& regular_metrics = texts.regular_metrics;
@@ -142,7 +103,7 @@ void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, co
   const QString file = Text(name);
   painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, file);
   int x = line.left() + bold_metrics.horizontalAdvance(file) + 2 * kItemGap;
-  for (const HeaderItem& item : items) {
+  for (const PictureHeaderItem& item : PictureHeaderItems(waveform)) {
     const QString caption = QString::fromUtf8(item.caption);
     const QString value = Text(item.value);
     const QString unit = QString::fromUtf8(item.unit);
@@ -165,28 +126,17 @@ void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, co
   }
 }
 
-// The trace of one channel by columns: a vertical stroke from the smallest to the
-// largest value of each column, lengthened to meet the stroke before it, so that a
-// steep edge between two columns stays one line.
+// The trace of one channel by columns, one stroke a column.
 void DrawColumns(QPainter& painter, int left, const std::vector<ColumnRange>& columns, const ValueAxis& axis,
                  double per_count) {
-  QVector<QLine> strokes;
-  strokes.reserve(static_cast<qsizetype>(columns.size()));
-  int previous_top = 0;
-  int previous_bottom = 0;
-  for (std::size_t x = 0; x < columns.size(); ++x) {
-    int top = static_cast<int>(std::lround(axis.YOf(columns[x].max * per_count)));
-    int bottom = static_cast<int>(std::lround(axis.YOf(columns[x].min * per_count)));
-    if (x > 0) {
-      if (top > previous_bottom) top = previous_bottom;
-      if (bottom < previous_top) bottom = previous_top;
-    }
-    previous_top = top;
-    previous_bottom = bottom;
+  const std::vector<ColumnStroke> strokes = ColumnStrokes(columns, axis, per_count);
+  QVector<QLine> lines;
+  lines.reserve(static_cast<qsizetype>(strokes.size()));
+  for (std::size_t x = 0; x < strokes.size(); ++x) {
     const int at = left + static_cast<int>(x);
-    strokes.append(QLine(at, top, at, bottom));
+    lines.append(QLine(at, strokes[x].top, at, strokes[x].bottom));
   }
-  painter.drawLines(strokes);
+  painter.drawLines(lines);
 }
 
 // A record no longer than twice the width: a line through every sample.
@@ -209,23 +159,6 @@ void DrawSamples(QPainter& painter, int left, const Waveform& waveform, int c, c
   painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
-// Time ticks: where they stand and what they read.
-TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, const QRect& plot) {
-  TimeTicks ticks;
-  const double first = waveform.TimeOf(0);
-  const double last = waveform.TimeOf(waveform.sample_count() - 1);
-  ticks.unit = TimeAxisUnit(first, last);
-  const double steps = std::max(1.0, static_cast<double>(plot.width()) / kTimeTickSpacing);
-  ticks.values = NiceTicks(first / ticks.unit.seconds, last / ticks.unit.seconds, steps);
-  ticks.step = NiceTickStep((last - first) / ticks.unit.seconds, steps);
-  for (const double value : ticks.values) {
-    const double position =
-        waveform.scale.pretrigger_samples + value * ticks.unit.seconds * waveform.scale.sample_rate_hz;
-    ticks.x.push_back(plot.left() + static_cast<int>(std::floor(samples.XOfPosition(position))));
-  }
-  return ticks;
-}
-
 // Left of the strips each channel's label and range box on one line, then the value
 // labels, as wide as a five-digit value with two decimals and the widest unit; below
 // them the time labels and the axis's title.
@@ -235,9 +168,8 @@ Frame FrameOf(const QRect& area, const QRect& header, const Lettering& texts,
   int unit_width = 0;
   for (const ScaledChannel& channel : channels) {
     frame.label_width = std::max(frame.label_width, texts.bold_metrics.horizontalAdvance(Text(channel.label)) + 4 +
-                                                        BoxWidth(texts.bold_metrics, RangeCaption(channel)));
-    unit_width =
-        std::max(unit_width, texts.regular_metrics.horizontalAdvance(QLatin1Char(' ') + ScaleOf(channel).unit));
+                                                        BoxWidth(texts.bold_metrics, Text(RangeCaption(channel))));
+    unit_width = std::max(unit_width, texts.regular_metrics.horizontalAdvance(Text(" " + PlotScaleOf(channel).unit)));
   }
   frame.value_width = texts.regular_metrics.horizontalAdvance(QStringLiteral("-0000.00")) + unit_width;
   frame.labels_left = area.left() + kMargin;
@@ -270,18 +202,10 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
                const SampleAxis& samples) {
   const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
   // The scale fits the channel's whole record: its extremes are those of its columns.
-  const ChannelScale scale = ScaleOf(channel);
-  int low = columns.front().min;
-  int high = columns.front().max;
-  for (const ColumnRange& column : columns) {
-    low = std::min(low, column.min);
-    high = std::max(high, column.max);
-  }
-  const ValueSpan span = PaddedSpan(low * scale.per_count, high * scale.per_count, scale.division);
-  const ValueAxis values(span, rect.top(), rect.height());
-  const double value_steps = std::max(1.0, static_cast<double>(rect.height()) / (texts.line + 6));
-  const std::vector<double> value_ticks = NiceTicks(span.low, span.high, value_steps);
-  const double value_step = NiceTickStep(span.high - span.low, value_steps);
+  const ChannelPlotScale scale = PlotScaleOf(channel);
+  const StripValues strip = StripValuesOf(columns, scale, rect.height(), texts.line + 6);
+  const ValueAxis values(strip.span, rect.top(), rect.height());
+  const std::vector<double>& value_ticks = strip.ticks;
 
   // Grid, then the frame and the trace over it.
   painter.setPen(kGrid);
@@ -309,8 +233,8 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
   for (const double tick : value_ticks) {
     const int y = static_cast<int>(std::lround(values.YOf(tick)));
     const int top = std::clamp(y - texts.line / 2, rect.top(), std::max(rect.top(), rect.bottom() + 1 - texts.line));
-    QString text = Text(TickText(tick, value_step));
-    if (!scale.unit.isEmpty()) text += QLatin1Char(' ') + scale.unit;
+    QString text = Text(TickText(tick, strip.step));
+    if (!scale.unit.empty()) text += Text(" " + scale.unit);
     painter.drawText(QRect(rect.left() - kLabelGap - frame.value_width, top, frame.value_width, texts.line),
                      Qt::AlignRight | Qt::AlignVCenter, text);
   }
@@ -321,7 +245,7 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
   painter.drawText(QRect(frame.labels_left, rect.top(), frame.label_width, texts.box), Qt::AlignLeft | Qt::AlignVCenter,
                    label);
   DrawValueBox(painter, frame.labels_left + texts.bold_metrics.horizontalAdvance(label) + 4, rect.top(), texts.box,
-               RangeCaption(channel));
+               Text(RangeCaption(channel)));
 }
 
 // The trigger point: a red line through every strip under a red mark.
@@ -366,7 +290,7 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   if (frame.plot.width() >= 2 && frame.plot.height() >= channel_count && channel_count > 0) {
     Reduce(frame.plot.width());
     const SampleAxis samples(waveform_.sample_count(), frame.plot.width());
-    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot);
+    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot.left(), frame.plot.width(), kTimeTickSpacing);
     const std::vector<Band> bands = StripBands(frame.plot.top(), frame.plot.height(), channel_count, kStripGap);
     for (int c = 0; c < channel_count; ++c) {
       const Band& band = bands[static_cast<std::size_t>(c)];

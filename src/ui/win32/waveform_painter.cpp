@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "ui/form01_layout.h"
-#include "ui/panel_texts.h"
 #include "ui/plot_geometry.h"
+#include "ui/waveform_picture.h"
 #include "ui/win32/wide_text.h"
 
 namespace memmerge::ui::win32 {
@@ -157,24 +157,6 @@ int DrawValueBox(Tools& tools, const Lettering& texts, int left, int top, int he
   return box.width;
 }
 
-// A channel's values in the unit of its range; a channel whose range gives no scale,
-// or one so large that the axis would leave the numbers a double holds, is drawn in
-// counts.
-struct ChannelScale {
-  double per_count = 1;
-  std::wstring unit;
-  double division = 1;  // the axis of a flat signal spans a division each way
-};
-
-ChannelScale ScaleOf(const ScaledChannel& channel) {
-  const bool usable = channel.units_per_count > 0 && std::isfinite(channel.units_per_count * 1e6) &&
-                      std::isfinite(channel.range_per_div * 1e6);
-  if (!usable) return {1, L"counts", 1};
-  return {channel.units_per_count, Wide(channel.unit), channel.range_per_div > 0 ? channel.range_per_div : 1};
-}
-
-std::wstring RangeCaption(const ScaledChannel& channel) { return Wide(channel.range_text) + L"/div"; }
-
 // Where the parts of the picture go: the channels' labels, their value labels, and the
 // rectangle that the strips share.
 struct Frame {
@@ -184,35 +166,15 @@ struct Frame {
   Box plot;
 };
 
-struct TimeTicks {
-  TimeUnit unit;
-  std::vector<double> values;  // in unit
-  double step = 0;
-  std::vector<int> x;  // pixel column of each
-};
-
-struct HeaderItem {
-  const wchar_t* caption;
-  std::string value;
-  const wchar_t* unit;
-};
-
 // The recording's information in the window's words, as far as the width allows.
 void DrawHeader(Tools& tools, const Lettering& texts, const Box& line, const Waveform& waveform,
                 const std::wstring& name) {
-  const PanelTexts info = PanelTextsOf(waveform.header);
-  const HeaderItem items[] = {
-      {L"測定器形式", info.Model, L""},           {L"測定年月日", info.StartDateText, L""},
-      {L"測定開始時間", info.StartTimeText, L""}, {L"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, L"kHz"},
-      {L"全ｻﾝﾌﾟﾙ数", info.TotalSamples, L"回"},   {L"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, L"％"},
-      {L"記録時間", info.RecordTimeMs, L"ms"},
-  };
   texts.Draw(texts.bold, line, DT_LEFT, name);
   int x = line.left + texts.Width(texts.bold, name) + 2 * kItemGap;
-  for (const HeaderItem& item : items) {
-    const std::wstring caption = item.caption;
+  for (const PictureHeaderItem& item : PictureHeaderItems(waveform)) {
+    const std::wstring caption = Wide(item.caption);
     const std::wstring value = Wide(item.value);
-    const std::wstring unit = item.unit;
+    const std::wstring unit = Wide(item.unit);
     const int width = texts.Width(texts.regular, caption) + 4 + BoxWidth(texts, value) +
                       (unit.empty() ? 0 : 2 + texts.Width(texts.regular, unit));
     if (x + width > line.right()) break;
@@ -227,24 +189,13 @@ void DrawHeader(Tools& tools, const Lettering& texts, const Box& line, const Wav
   }
 }
 
-// The trace of one channel by columns: a vertical stroke from the smallest to the
-// largest value of each column, lengthened to meet the stroke before it, so that a
-// steep edge between two columns stays one line.
+// The trace of one channel by columns, one stroke a column.
 void DrawColumns(Tools& tools, int left, const std::vector<ColumnRange>& columns, const ValueAxis& axis,
                  double per_count) {
-  int previous_top = 0;
-  int previous_bottom = 0;
-  for (std::size_t x = 0; x < columns.size(); ++x) {
-    int top = static_cast<int>(std::lround(axis.YOf(columns[x].max * per_count)));
-    int bottom = static_cast<int>(std::lround(axis.YOf(columns[x].min * per_count)));
-    if (x > 0) {
-      if (top > previous_bottom) top = previous_bottom;
-      if (bottom < previous_top) bottom = previous_top;
-    }
-    previous_top = top;
-    previous_bottom = bottom;
+  const std::vector<ColumnStroke> strokes = ColumnStrokes(columns, axis, per_count);
+  for (std::size_t x = 0; x < strokes.size(); ++x) {
     const int at = left + static_cast<int>(x);
-    tools.Line(at, top, at, bottom);
+    tools.Line(at, strokes[x].top, at, strokes[x].bottom);
   }
 }
 
@@ -267,23 +218,6 @@ void DrawSamples(HDC dc, Tools& tools, int left, const Waveform& waveform, int c
   ::Polyline(dc, line.data(), static_cast<int>(line.size()));
 }
 
-// Time ticks: where they stand and what they read.
-TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, const Box& plot) {
-  TimeTicks ticks;
-  const double first = waveform.TimeOf(0);
-  const double last = waveform.TimeOf(waveform.sample_count() - 1);
-  ticks.unit = TimeAxisUnit(first, last);
-  const double steps = std::max(1.0, static_cast<double>(plot.width) / kTimeTickSpacing);
-  ticks.values = NiceTicks(first / ticks.unit.seconds, last / ticks.unit.seconds, steps);
-  ticks.step = NiceTickStep((last - first) / ticks.unit.seconds, steps);
-  for (const double value : ticks.values) {
-    const double position =
-        waveform.scale.pretrigger_samples + value * ticks.unit.seconds * waveform.scale.sample_rate_hz;
-    ticks.x.push_back(plot.left + static_cast<int>(std::floor(samples.XOfPosition(position))));
-  }
-  return ticks;
-}
-
 // Left of the strips each channel's label and range box on one line, then the value
 // labels, as wide as a five-digit value with two decimals and the widest unit; below
 // them the time labels and the axis's title.
@@ -291,9 +225,9 @@ Frame FrameOf(const Box& area, const Box& header, const Lettering& texts, const 
   Frame frame;
   int unit_width = 0;
   for (const ScaledChannel& channel : channels) {
-    frame.label_width = std::max(
-        frame.label_width, texts.Width(texts.bold, Wide(channel.label)) + 4 + BoxWidth(texts, RangeCaption(channel)));
-    unit_width = std::max(unit_width, texts.Width(texts.regular, L" " + ScaleOf(channel).unit));
+    frame.label_width = std::max(frame.label_width, texts.Width(texts.bold, Wide(channel.label)) + 4 +
+                                                        BoxWidth(texts, Wide(RangeCaption(channel))));
+    unit_width = std::max(unit_width, texts.Width(texts.regular, Wide(" " + PlotScaleOf(channel).unit)));
   }
   frame.value_width = texts.Width(texts.regular, L"-0000.00") + unit_width;
   frame.labels_left = area.left + kMargin;
@@ -325,18 +259,10 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
                const SampleAxis& samples) {
   const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
   // The scale fits the channel's whole record: its extremes are those of its columns.
-  const ChannelScale scale = ScaleOf(channel);
-  int low = columns.front().min;
-  int high = columns.front().max;
-  for (const ColumnRange& column : columns) {
-    low = std::min(low, column.min);
-    high = std::max(high, column.max);
-  }
-  const ValueSpan span = PaddedSpan(low * scale.per_count, high * scale.per_count, scale.division);
-  const ValueAxis values(span, rect.top, rect.height);
-  const double value_steps = std::max(1.0, static_cast<double>(rect.height) / (texts.line + 6));
-  const std::vector<double> value_ticks = NiceTicks(span.low, span.high, value_steps);
-  const double value_step = NiceTickStep(span.high - span.low, value_steps);
+  const ChannelPlotScale scale = PlotScaleOf(channel);
+  const StripValues strip = StripValuesOf(columns, scale, rect.height, texts.line + 6);
+  const ValueAxis values(strip.span, rect.top, rect.height);
+  const std::vector<double>& value_ticks = strip.ticks;
 
   // Grid, then the frame and the trace over it.
   tools.Pen(kGrid);
@@ -362,8 +288,8 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
   for (const double tick : value_ticks) {
     const int y = static_cast<int>(std::lround(values.YOf(tick)));
     const int top = std::clamp(y - texts.line / 2, rect.top, std::max(rect.top, rect.bottom() + 1 - texts.line));
-    std::wstring text = Wide(TickText(tick, value_step));
-    if (!scale.unit.empty()) text += L" " + scale.unit;
+    std::wstring text = Wide(TickText(tick, strip.step));
+    if (!scale.unit.empty()) text += Wide(" " + scale.unit);
     texts.Draw(texts.regular, Box{rect.left - kLabelGap - frame.value_width, top, frame.value_width, texts.line},
                DT_RIGHT, text);
   }
@@ -372,7 +298,7 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
   const std::wstring label = Wide(channel.label);
   texts.Draw(texts.bold, Box{frame.labels_left, rect.top, frame.label_width, texts.box}, DT_LEFT, label);
   DrawValueBox(tools, texts, frame.labels_left + texts.Width(texts.bold, label) + 4, rect.top, texts.box,
-               RangeCaption(channel));
+               Wide(RangeCaption(channel)));
 }
 
 // The trigger point: a red line through every strip under a red mark.
@@ -422,7 +348,7 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   if (frame.plot.width >= 2 && frame.plot.height >= channel_count && channel_count > 0) {
     Reduce(frame.plot.width);
     const SampleAxis samples(waveform_.sample_count(), frame.plot.width);
-    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot);
+    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot.left, frame.plot.width, kTimeTickSpacing);
     const std::vector<Band> bands = StripBands(frame.plot.top, frame.plot.height, channel_count, kStripGap);
     for (int c = 0; c < channel_count; ++c) {
       const Band& band = bands[static_cast<std::size_t>(c)];

@@ -1,0 +1,78 @@
+#include "ui/waveform_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/panel_texts.h"
+
+namespace memmerge::ui {
+
+ChannelPlotScale PlotScaleOf(const ScaledChannel& channel) {
+  const bool usable = channel.units_per_count > 0 && std::isfinite(channel.units_per_count * 1e6) &&
+                      std::isfinite(channel.range_per_div * 1e6);
+  if (!usable) return {1, "counts", 1};
+  return {channel.units_per_count, channel.unit, channel.range_per_div > 0 ? channel.range_per_div : 1};
+}
+
+std::string RangeCaption(const ScaledChannel& channel) { return channel.range_text + "/div"; }
+
+std::vector<PictureHeaderItem> PictureHeaderItems(const Waveform& waveform) {
+  const PanelTexts info = PanelTextsOf(waveform.header);
+  return {
+      {"測定器形式", info.Model, ""},           {"測定年月日", info.StartDateText, ""},
+      {"測定開始時間", info.StartTimeText, ""}, {"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz"},
+      {"全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回"},   {"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％"},
+      {"記録時間", info.RecordTimeMs, "ms"},
+  };
+}
+
+TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, int left, int width, int min_spacing) {
+  TimeTicks ticks;
+  const double first = waveform.TimeOf(0);
+  const double last = waveform.TimeOf(waveform.sample_count() - 1);
+  ticks.unit = TimeAxisUnit(first, last);
+  const double steps = std::max(1.0, static_cast<double>(width) / min_spacing);
+  ticks.values = NiceTicks(first / ticks.unit.seconds, last / ticks.unit.seconds, steps);
+  ticks.step = NiceTickStep((last - first) / ticks.unit.seconds, steps);
+  for (const double value : ticks.values) {
+    const double position =
+        waveform.scale.pretrigger_samples + value * ticks.unit.seconds * waveform.scale.sample_rate_hz;
+    ticks.x.push_back(left + static_cast<int>(std::floor(samples.XOfPosition(position))));
+  }
+  return ticks;
+}
+
+StripValues StripValuesOf(const std::vector<ColumnRange>& columns, const ChannelPlotScale& scale, int height,
+                          int min_spacing) {
+  int low = columns.front().min;
+  int high = columns.front().max;
+  for (const ColumnRange& column : columns) {
+    low = std::min(low, column.min);
+    high = std::max(high, column.max);
+  }
+  StripValues values;
+  values.span = PaddedSpan(low * scale.per_count, high * scale.per_count, scale.division);
+  const double steps = std::max(1.0, static_cast<double>(height) / min_spacing);
+  values.ticks = NiceTicks(values.span.low, values.span.high, steps);
+  values.step = NiceTickStep(values.span.high - values.span.low, steps);
+  return values;
+}
+
+std::vector<ColumnStroke> ColumnStrokes(const std::vector<ColumnRange>& columns, const ValueAxis& axis,
+                                        double per_count) {
+  std::vector<ColumnStroke> strokes;
+  strokes.reserve(columns.size());
+  for (std::size_t x = 0; x < columns.size(); ++x) {
+    ColumnStroke stroke{static_cast<int>(std::lround(axis.YOf(columns[x].max * per_count))),
+                        static_cast<int>(std::lround(axis.YOf(columns[x].min * per_count)))};
+    if (x > 0) {
+      const ColumnStroke& previous = strokes.back();
+      if (stroke.top > previous.bottom) stroke.top = previous.bottom;
+      if (stroke.bottom < previous.top) stroke.bottom = previous.top;
+    }
+    strokes.push_back(stroke);
+  }
+  return strokes;
+}
+
+}  // namespace memmerge::ui
