@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
+#include "base/platform/platform.h"
 #include "export/export_run.h"
 #include "export/recording_source.h"
-#include "memfile/output_file.h"
-#include "memfile/platform/platform.h"
 #include "process_figures.h"
 
 namespace {

@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/output_file.h"
+#include "base/platform/platform.h"
 #include "memfile/data_section.h"
-#include "memfile/file_io.h"
 #include "memfile/mem_writer.h"
-#include "memfile/output_file.h"
-#include "memfile/platform/platform.h"
+#include "memfile/record_values.h"
 #include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
-#include "merge/pair_values.h"
 #include "process_figures.h"
 
 namespace {

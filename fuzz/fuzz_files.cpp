@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "memfile/file_io.h"
+#include "base/file_io.h"
 
 namespace memmerge::fuzz {
 namespace {

@@ -7,8 +7,8 @@
 #include "fuzz_input.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
+#include "memfile/record_values.h"
 #include "memfile/recording_header.h"
-#include "merge/pair_values.h"
 #include "ui/panel_texts.h"
 
 namespace memmerge::fuzz {

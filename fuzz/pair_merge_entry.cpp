@@ -3,15 +3,15 @@
 #include <array>
 #include <optional>
 
+#include "base/file_io.h"
+#include "base/platform/platform.h"
 #include "fuzz_entries.h"
 #include "fuzz_files.h"
 #include "fuzz_input.h"
-#include "memfile/file_io.h"
 #include "memfile/header_block.h"
-#include "memfile/platform/platform.h"
+#include "memfile/record_values.h"
 #include "memfile/recording_header.h"
 #include "merge/merge_run.h"
-#include "merge/pair_values.h"
 #include "reference_merge.h"
 
 namespace memmerge::fuzz {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <span>
 
+#include "base/platform/platform.h"
 #include "catalogue/mem_listing.h"
 #include "catalogue/selection_sort.h"
 #include "memfile/header_block.h"
-#include "memfile/platform/platform.h"
 
 namespace memmerge {
 namespace {

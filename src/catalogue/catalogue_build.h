@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "catalogue/recording_catalogue.h"
-#include "memfile/result.h"
 
 namespace memmerge {
 

@@ -1,7 +1,7 @@
 #include "catalogue/mem_listing.h"
 
-#include "memfile/file_io.h"
-#include "memfile/platform/platform.h"
+#include "base/file_io.h"
+#include "base/platform/platform.h"
 
 namespace memmerge {
 namespace {

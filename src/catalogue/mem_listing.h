@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "memfile/result.h"
+#include "base/result.h"
 
 namespace memmerge {
 

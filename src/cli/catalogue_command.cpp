@@ -4,12 +4,12 @@
 #include <set>
 #include <string>
 
+#include "base/platform/platform.h"
 #include "catalogue/catalogue_build.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_lines.h"
 #include "memfile/date_time.h"
-#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 namespace {

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
+#include "base/platform/platform.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/demo_recordings.h"
-#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <system_error>
 
+#include "base/system_reason.h"
 #include "memfile/mem_writer.h"
-#include "memfile/system_reason.h"
 
 namespace memmerge::cli {
 namespace {

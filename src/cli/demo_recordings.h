@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "memfile/result.h"
+#include "base/result.h"
 
 namespace memmerge::cli {
 

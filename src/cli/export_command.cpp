@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/platform/platform.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "export/export_format.h"
 #include "export/export_run.h"
-#include "memfile/file_io.h"
-#include "memfile/platform/platform.h"
 
 namespace memmerge::cli {
 namespace {

@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/platform/platform.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "ui/panel_texts.h"
 

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "base/result.h"
 #include "cli/commands.h"
-#include "memfile/result.h"
 
 namespace memmerge::cli {
 

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "base/platform/platform.h"
 #include "cli/command_line.h"
-#include "memfile/platform/platform.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = memmerge::platform::CommandLineArguments(argc, argv);

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/platform/platform.h"
 #include "catalogue/catalogue_build.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_lines.h"
-#include "memfile/file_io.h"
-#include "memfile/platform/platform.h"
 #include "merge/merge_run.h"
 #include "merge/merge_settings.h"
 #include "merge/output_path.h"

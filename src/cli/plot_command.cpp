@@ -10,10 +10,10 @@
 #include <span>
 #include <string>
 
+#include "base/file_io.h"
+#include "base/output_file.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "memfile/file_io.h"
-#include "memfile/output_file.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
 

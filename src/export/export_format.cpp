@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string>
 
-#include "memfile/file_io.h"
+#include "base/file_io.h"
 
 namespace memmerge {
 namespace {

@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/message.h"
+#include "base/result.h"
 #include "export/sample_sink.h"
-#include "memfile/message.h"
-#include "memfile/result.h"
 
 namespace memmerge {
 

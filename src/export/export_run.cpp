@@ -6,11 +6,11 @@
 #include <system_error>
 #include <utility>
 
+#include "base/file_io.h"
+#include "base/platform/platform.h"
 #include "export/recording_source.h"
 #include "memfile/date_time.h"
-#include "memfile/file_io.h"
 #include "memfile/number_text.h"
-#include "memfile/platform/platform.h"
 #include "memfile/shown_values.h"
 
 namespace memmerge {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "export/export_format.h"
 #include "export/sample_sink.h"
-#include "memfile/result.h"
 
 namespace memmerge {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/platform/platform.h"
+#include "base/system_reason.h"
 #include "export/sample_sink.h"
 #include "export/text_encoding.h"
-#include "memfile/file_io.h"
-#include "memfile/platform/platform.h"
-#include "memfile/system_reason.h"
 
 namespace memmerge {
 namespace {

@@ -1,8 +1,8 @@
 #include "export/recording_scale.h"
 
 #include "memfile/number_text.h"
+#include "memfile/record_values.h"
 #include "memfile/shown_values.h"
-#include "merge/pair_values.h"
 
 namespace memmerge {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "memfile/data_channels.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 
 namespace memmerge {
 

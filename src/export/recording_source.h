@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <span>
 
+#include "base/file_io.h"
+#include "base/result.h"
 #include "export/recording_scale.h"
-#include "memfile/file_io.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 
 namespace memmerge {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/output_file.h"
+#include "base/result.h"
 #include "export/recording_scale.h"
-#include "memfile/output_file.h"
-#include "memfile/result.h"
 
 namespace memmerge {
 

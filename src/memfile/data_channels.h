@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "memfile/file_io.h"
+#include "base/file_io.h"
+#include "base/result.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 
 namespace memmerge {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <span>
 
-#include "memfile/file_io.h"
-#include "memfile/output_file.h"
-#include "memfile/page_buffer.h"
-#include "memfile/result.h"
+#include "base/file_io.h"
+#include "base/output_file.h"
+#include "base/page_buffer.h"
+#include "base/result.h"
 #include "memfile/word_format.h"
 
 namespace memmerge {

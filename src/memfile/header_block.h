@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "memfile/date_time.h"
-#include "memfile/result.h"
 #include "memfile/word_format.h"
 
 namespace memmerge {

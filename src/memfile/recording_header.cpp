@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "memfile/file_io.h"
+#include "base/file_io.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
 #include "memfile/rounding.h"

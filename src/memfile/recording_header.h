@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "memfile/channel_block.h"
 #include "memfile/date_time.h"
-#include "memfile/result.h"
 #include "memfile/word_format.h"
 
 namespace memmerge {

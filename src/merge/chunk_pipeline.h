@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "memfile/page_buffer.h"
-#include "memfile/result.h"
+#include "base/page_buffer.h"
+#include "base/result.h"
 
 namespace memmerge {
 

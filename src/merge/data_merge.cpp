@@ -10,10 +10,10 @@
 
 #include "memfile/data_section.h"
 #include "memfile/number_text.h"
+#include "memfile/record_values.h"
 #include "memfile/rounding.h"
 #include "memfile/shown_values.h"
 #include "memfile/word_format.h"
-#include "merge/pair_values.h"
 #include "merge/sample_kernels.h"
 #include "merge/slave_time_map.h"
 

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "memfile/file_io.h"
+#include "base/file_io.h"
+#include "base/result.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 #include "merge/chunk_pipeline.h"
 #include "merge/merge_settings.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "memfile/file_io.h"
-#include "memfile/platform/platform.h"
+#include "base/file_io.h"
+#include "base/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"

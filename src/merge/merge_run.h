@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "catalogue/recording_catalogue.h"
-#include "memfile/result.h"
 #include "merge/merge_settings.h"
 
 namespace memmerge {

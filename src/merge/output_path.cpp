@@ -1,6 +1,6 @@
 #include "merge/output_path.h"
 
-#include "memfile/platform/platform.h"
+#include "base/platform/platform.h"
 
 namespace memmerge {
 

@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/output_file.h"
 #include "memfile/data_section.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
-#include "memfile/output_file.h"
+#include "memfile/record_values.h"
 #include "merge/data_merge.h"
 #include "merge/merged_header.h"
-#include "merge/pair_values.h"
+#include "merge/slave_time_map.h"
 
 namespace memmerge {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/result.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 #include "merge/data_merge.h"
 #include "merge/merge_settings.h"
 

@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
-#include "memfile/file_io.h"
-#include "memfile/output_file.h"
+#include "base/file_io.h"
+#include "base/output_file.h"
 #include "memfile/recording_header.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"

@@ -6,6 +6,12 @@
 
 namespace memmerge {
 
+float SampleScaleFactorFor(WordFormat master, WordFormat slave) {
+  if (master == WordFormat::Offset8192 && slave == WordFormat::Signed16) return 4.0f;
+  if (master == WordFormat::Signed16 && slave == WordFormat::Offset8192) return 1.0f / 4.0f;
+  return 1.0f;
+}
+
 float SlavePositionOrigin(float slave_rate_hz, float master_rate_hz, std::int32_t slave_pretrigger,
                           std::int32_t master_pretrigger) {
   const double product = static_cast<double>(slave_rate_hz) * static_cast<double>(master_pretrigger);

@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "memfile/word_format.h"
+
 namespace memmerge {
+
+/// Scale of slave values onto the master's: 4 for an MR8880 master with a slave of
+/// another model, 0.25 the other way round, 1 for two recorders of one word format.
+float SampleScaleFactorFor(WordFormat master, WordFormat slave);
 
 /// Position of master sample 0 on the slave's sample axis, the two records lined up at
 /// their trigger points: P_S - (R_S x P_M) / R_M in double precision, stored single.

@@ -5,8 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/platform/platform.h"
 #include "catalogue/mem_listing.h"
-#include "memfile/platform/platform.h"
 
 namespace memmerge::ui {
 namespace {

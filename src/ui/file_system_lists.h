@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "memfile/result.h"
+#include "base/result.h"
 #include "ui/control.h"
 #include "ui/controls.h"
 

@@ -11,10 +11,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/result.h"
 #include "catalogue/catalogue_build.h"
 #include "catalogue/recording_catalogue.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 #include "merge/merge_run.h"
 #include "ui/control.h"
 #include "ui/control_id.h"

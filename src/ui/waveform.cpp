@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/file_io.h"
 #include "export/recording_source.h"
-#include "memfile/file_io.h"
 
 namespace memmerge::ui {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "export/recording_scale.h"
 #include "memfile/data_section.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 
 namespace memmerge::ui {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "base/file_io.h"
 #include "catalogue/mem_listing.h"
-#include "memfile/file_io.h"
 
 namespace memmerge {
 namespace {

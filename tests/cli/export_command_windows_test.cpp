@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "cli_test_support.h"
-#include "memfile/file_io.h"
 #include "memfile/mem_writer.h"
 #include "support/temp_dir.h"
 

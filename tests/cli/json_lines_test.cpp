@@ -8,8 +8,8 @@
 #include <set>
 #include <sstream>
 
+#include "base/file_io.h"
 #include "cli_test_support.h"
-#include "memfile/file_io.h"
 #include "run_plan_fixture.h"
 
 namespace memmerge::cli::testing {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "catalogue/mem_listing.h"
 #include "cli/demo_recordings.h"
 #include "cli_test_support.h"
-#include "memfile/file_io.h"
 #include "memfile/mem_writer.h"
 #include "support/temp_dir.h"
 #include "ui/form01.h"

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "memfile/platform/platform.h"
+#include "base/platform/platform.h"
 
 namespace memmerge::cli::testing {
 

@@ -4,10 +4,10 @@
 
 #include <functional>
 
+#include "base/output_file.h"
+#include "base/platform/platform.h"
 #include "export/export_run.h"
 #include "export_fixture.h"
-#include "memfile/output_file.h"
-#include "memfile/platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace memmerge::testing {

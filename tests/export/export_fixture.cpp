@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/platform/platform.h"
 #include "export/recording_source.h"
 #include "memfile/data_section.h"
-#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
 

@@ -5,10 +5,10 @@
 
 #include <optional>
 
+#include "base/output_file.h"
 #include "export/export_run.h"
 #include "export_fixture.h"
 #include "file_readers.h"
-#include "memfile/output_file.h"
 #include "support/temp_dir.h"
 
 namespace memmerge::testing {

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
+#include "base/output_file.h"
 #include "cli/command_line.h"
 #include "memfile/header_block.h"
-#include "memfile/output_file.h"
 #include "memfile/recording_header.h"
 
 namespace memmerge::testing {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/output_file.h"
 #include "fault_fixture.h"
 #include "memfile/header_block.h"
-#include "memfile/output_file.h"
 #include "merge/data_merge.h"
 #include "support/child_process.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "memfile/mem_writer.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 #include "memfile/word_format.h"
 #include "merge/pair_merge.h"
 #include "support/temp_dir.h"

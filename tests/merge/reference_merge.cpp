@@ -4,8 +4,9 @@
 #include <cmath>
 
 #include "memfile/header_block.h"
+#include "memfile/record_values.h"
 #include "memfile/shown_values.h"
-#include "merge/pair_values.h"
+#include "merge/slave_time_map.h"
 
 namespace memmerge::testing {
 namespace {

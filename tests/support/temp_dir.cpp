@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "memfile/platform/platform.h"
+#include "base/platform/platform.h"
 
 namespace memmerge::testing {
 

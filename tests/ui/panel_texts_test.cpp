@@ -2,14 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "memfile/mem_writer.h"
 #include "memfile/number_text.h"
-#include "support/temp_dir.h"
 #include "ui/panel_texts.h"
 
 namespace memmerge {
@@ -29,52 +26,43 @@ RecordingSpec WorkedExample() {
   return spec;
 }
 
-TEST(RecordingHeader, WorkedExampleFillsEveryPanelValue) {
+TEST(PanelTexts, WorkedExampleFillsEveryPanelValue) {
   const auto read = Compute(WorkedExample());
   ASSERT_TRUE(read) << EnglishText(read.error());
   const ui::PanelTexts texts = Texts(*read);
   const ui::PanelTexts& info = texts;
   EXPECT_EQ(info.Model, "8835");
-  EXPECT_EQ(read->LayoutCode(), 41);
-  EXPECT_EQ(read->HeaderBlockCount, 18);
   EXPECT_EQ(info.SamplesPerDiv, "100");
   EXPECT_EQ(info.CountsPerDiv, "1600");
   EXPECT_EQ(info.StartDateText, "12/10/06(土)");  // 2012-10-06 was a Saturday
   EXPECT_EQ(info.StartTimeText, "10:00:00");
-  EXPECT_EQ(read->TimePerDivText, std::string("1ms") + std::string(9, '\0'));  // all 12 bytes kept
   EXPECT_EQ(info.TimePerDiv, "1ms");
   EXPECT_EQ(info.RecordLengthDiv, "25");
   EXPECT_EQ(info.TotalSamples, "2500");
-  EXPECT_EQ(read->TotalSampleCount, 2500);
   EXPECT_EQ(info.SamplingRateKHz, "100");
-  EXPECT_EQ(read->SamplingRateHz, 100000.0f);
   EXPECT_EQ(info.PretriggerPercent, "10");
   EXPECT_EQ(info.RecordTimeMs, "24.99");
 }
 
-TEST(RecordingHeader, TimePerDivisionGivesRateAndRecordTime) {
+TEST(PanelTexts, TimePerDivisionGivesRateAndRecordTime) {
   struct Case {
     const char* name;
     std::string time_per_div;
     std::string samples_per_div;
     std::string rate_khz;
-    float rate_hz;
     std::string record_time_ms;  // of 2500 samples
   };
   const Case cases[] = {
-      {"milliseconds", "1ms", "100", "100", 100000.0f, "24.99"},
-      // The unit factor is single precision: 1/60 as a float, not as a double.
-      {"minutes", "5min", "100", "0.0003", static_cast<float>(100.0 * (1.0 / 5.0) * static_cast<double>(1.0f / 60.0f)),
-       "8330000"},
-      {"microseconds", "500us", "100", "200", 200000.0f, "12.495"},
-      {"fractional number", "2.5ms", "100", "40", 40000.0f, "62.475"},
+      {"milliseconds", "1ms", "100", "100", "24.99"},
+      {"minutes", "5min", "100", "0.0003", "8330000"},
+      {"microseconds", "500us", "100", "200", "12.495"},
+      {"fractional number", "2.5ms", "100", "40", "62.475"},
       // Only the first three characters carry the number: 1000ms reads as 100 ms.
-      {"number beyond three characters", "1000ms", "100", "1", 1000.0f, "2499"},
-      {"seconds have factor 1", "1s", "100", "0.1", 100.0f, "24990"},
-      {"blank-padded field", "10ms        ", "100", "10", 10000.0f, "249.9"},
+      {"number beyond three characters", "1000ms", "100", "1", "2499"},
+      {"seconds have factor 1", "1s", "100", "0.1", "24990"},
+      {"blank-padded field", "10ms        ", "100", "10", "249.9"},
       // The rate in kHz keeps four decimals: 1/3 kHz rounds to 0.3333.
-      {"rate rounded to 0.0001 kHz", "3ms", "1", "0.3333", static_cast<float>(1.0 * (1.0 / 3.0) * 1000.0),
-       "7497.7497749775"},
+      {"rate rounded to 0.0001 kHz", "3ms", "1", "0.3333", "7497.7497749775"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,22 +73,20 @@ TEST(RecordingHeader, TimePerDivisionGivesRateAndRecordTime) {
     ASSERT_TRUE(read) << EnglishText(read.error());
     const ui::PanelTexts texts = Texts(*read);
     EXPECT_EQ(texts.SamplingRateKHz, c.rate_khz);
-    EXPECT_EQ(read->SamplingRateHz, c.rate_hz);
     EXPECT_EQ(texts.RecordTimeMs, c.record_time_ms);
   }
 }
 
-TEST(RecordingHeader, ModelDecidesLayoutAndSamplesPerDivision) {
+TEST(PanelTexts, ModelDecidesLayoutAndSamplesPerDivision) {
   struct Case {
     const char* model;
-    std::int16_t layout;
     std::string samples_per_div;  // F10 is "250" in every row
   };
   const Case cases[] = {
-      {"8807", 41, "250"},
-      {"8835", 41, "250"},
-      {"8841", 41, "250"},
-      {"MR8880", 80, "100"},  // the MR8880 always samples 100 per division
+      {"8807", "250"},
+      {"8835", "250"},
+      {"8841", "250"},
+      {"MR8880", "100"},  // the MR8880 always samples 100 per division
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -111,12 +97,11 @@ TEST(RecordingHeader, ModelDecidesLayoutAndSamplesPerDivision) {
     ASSERT_TRUE(read) << EnglishText(read.error());
     const ui::PanelTexts texts = Texts(*read);
     EXPECT_EQ(texts.Model, c.model);
-    EXPECT_EQ(read->LayoutCode(), c.layout);
     EXPECT_EQ(texts.SamplesPerDiv, c.samples_per_div);
   }
 }
 
-TEST(RecordingHeader, TotalSamplesShownInSinglePrecisionButKeptExact) {
+TEST(PanelTexts, TotalSamplesShownInSinglePrecisionButKeptExact) {
   RecordingSpec spec = WorkedExample();
   spec.total_samples = "12345678";
   const auto read = Compute(spec);
@@ -124,12 +109,11 @@ TEST(RecordingHeader, TotalSamplesShownInSinglePrecisionButKeptExact) {
   const ui::PanelTexts texts = Texts(*read);
   EXPECT_EQ(texts.TotalSamples, "1.234568E+07");
   EXPECT_EQ(StrictNumberParse(texts.TotalSamples), 12345680.0);
-  EXPECT_EQ(read->TotalSampleCount, 12345678);
   // The record time is computed from the shown text, as the panel's reader would.
   EXPECT_EQ(texts.RecordTimeMs, "123456.79");
 }
 
-TEST(RecordingHeader, FirstFourBlocksActiveRestOff) {
+TEST(PanelTexts, FirstFourBlocksActiveRestOff) {
   RecordingSpec spec = WorkedExample();
   spec.channels = {{.slot = 0, .range = "500mV"},
                    {.slot = 1, .range = "1V"},
@@ -138,14 +122,11 @@ TEST(RecordingHeader, FirstFourBlocksActiveRestOff) {
   const auto read = Compute(spec);
   ASSERT_TRUE(read) << EnglishText(read.error());
   const ui::PanelTexts texts = Texts(*read);
-  EXPECT_EQ(read->AnalogChannelCount(), 4);
   EXPECT_EQ(texts.channel_rows, 4);
   const std::vector<std::string> ranges = {"500mV     ", "1V        ", "20mV      ", "5V        "};
   for (int row = 0; row < kChannelSlots; ++row) {
     SCOPED_TRACE(row);
     if (row < 4) {
-      EXPECT_EQ(read->Channels[row].Block, row + 1);
-      EXPECT_EQ(read->Channels[row].RangeText, ranges[row]);  // all 10 bytes, for the merge
       EXPECT_EQ(texts.ChannelLabel[row], "ch" + std::to_string(row + 1));
       EXPECT_EQ(texts.RangeText[row], ShownRangeText(ranges[row]));
     } else {
@@ -155,7 +136,7 @@ TEST(RecordingHeader, FirstFourBlocksActiveRestOff) {
   }
 }
 
-TEST(RecordingHeader, ChannelsThatAreNotContiguousFillRowsInOrder) {
+TEST(PanelTexts, ChannelsThatAreNotContiguousFillRowsInOrder) {
   RecordingSpec spec = WorkedExample();
   spec.channels = {
       {.slot = 0, .kind = "XX"},                     // another kind of block: inactive
@@ -167,14 +148,6 @@ TEST(RecordingHeader, ChannelsThatAreNotContiguousFillRowsInOrder) {
   const auto read = Compute(spec);
   ASSERT_TRUE(read) << EnglishText(read.error());
   const ui::PanelTexts texts = Texts(*read);
-  ASSERT_EQ(read->AnalogChannelCount(), 3);
-  EXPECT_EQ(read->Channels[0].Block, 2);
-  EXPECT_EQ(read->Channels[1].Block, 5);
-  EXPECT_EQ(read->Channels[2].Block, 10);
-  // The merge finds each active channel's range with its block.
-  EXPECT_EQ(read->Channels[0].RangeText, "1V        ");
-  EXPECT_EQ(read->Channels[1].RangeText, "2V        ");
-  EXPECT_EQ(read->Channels[2].RangeText, "50mV      ");
   EXPECT_EQ(texts.ChannelLabel[0], "ch2");
   EXPECT_EQ(texts.ChannelLabel[1], "ch7");
   EXPECT_EQ(texts.ChannelLabel[2], "ch10");
@@ -185,106 +158,6 @@ TEST(RecordingHeader, ChannelsThatAreNotContiguousFillRowsInOrder) {
     SCOPED_TRACE(row);
     EXPECT_EQ(texts.ChannelLabel[row], "ch--");
     EXPECT_EQ(texts.RangeText[row], "--");
-  }
-}
-
-TEST(RecordingHeader, LaterStepsThatFailMakeTheFileUnusable) {
-  struct Case {
-    const char* name;
-    std::function<void(RecordingSpec&)> patch;
-    std::string message;
-  };
-  const Case cases[] = {
-      {"time per division of 0", [](RecordingSpec& s) { s.time_per_div = "0ms"; },
-       "T.MEM: unusable recording: time per division \"0ms\" has no number"},
-      {"time per division without number", [](RecordingSpec& s) { s.time_per_div = "ms"; },
-       "T.MEM: unusable recording: time per division \"ms\" has no number"},
-      {"rate rounds to 0 kHz",
-       [](RecordingSpec& s) {
-         s.samples_per_div = "1";
-         s.time_per_div = "100min";
-       },
-       "T.MEM: unusable recording: sampling rate 0 kHz gives no record time"},
-      {"total samples beyond 32 bits", [](RecordingSpec& s) { s.total_samples = "1E40"; },
-       "T.MEM: unusable recording: total samples \"1E40\" is not a count that fits 32 bits"},
-      {"samples per division too large to hold", [](RecordingSpec& s) { s.samples_per_div = "1E400"; },
-       "T.MEM: unusable recording: field F10 \"1E400\" is not a number that can be held"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RecordingSpec spec = WorkedExample();
-    spec.header_block_count = "20";
-    c.patch(spec);
-    const auto read = Compute(spec);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().kind, ErrorKind::Unusable);
-    EXPECT_EQ(EnglishText(read.error()), c.message);
-  }
-}
-
-TEST(RecordingHeader, UnrecognisedFileSaysWhy) {
-  RecordingSpec spec = WorkedExample();
-  spec.signature = "XX";
-  const auto read = Compute(spec);
-  ASSERT_FALSE(read);
-  EXPECT_EQ(read.error().kind, ErrorKind::NotRecognised);
-  EXPECT_EQ(EnglishText(read.error()), "T.MEM: not a recognised recording: signature \"XX\" is not \"HW\"");
-  EXPECT_EQ(JapaneseText(read.error()),
-            "T.MEM: 対応する記録計の波形ファイルではありません: 識別子 \"XX\" が \"HW\" ではありません");
-}
-
-TEST(RecordingHeader, NamesThatOpenNoFileCannotBeOpened) {
-  testing::TempDir dir;
-  std::filesystem::create_directory(dir / "D.MEM");
-  struct Case {
-    const char* name;
-    std::filesystem::path path;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"missing file", dir / "MISSING.MEM", "cannot open: No such file or directory"},
-      {"directory", dir / "D.MEM", "cannot open: is a directory"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto read = ReadRecordingHeader(c.path);
-    ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().kind, ErrorKind::CannotOpen);
-    EXPECT_EQ(EnglishText(read.error()), c.path.string() + ": " + c.reason);
-  }
-  EXPECT_FALSE(std::filesystem::exists(dir / "MISSING.MEM"));  // reading never creates
-}
-
-TEST(RecordingHeader, ReadsOnlyTheHeaderOfAFileWithoutItsDataSection) {
-  testing::TempDir dir;
-  RecordingSpec spec = WorkedExample();
-  spec.total_samples = "12345678";  // far more than the file holds
-  ASSERT_TRUE(WriteRecording(dir / "A.MEM", spec));
-  const auto read = ReadRecordingHeader(dir / "A.MEM");
-  ASSERT_TRUE(read) << EnglishText(read.error());
-  EXPECT_EQ(read->TotalSampleCount, 12345678);
-}
-
-TEST(RecordingHeader, ShownTextsDropFillers) {
-  struct Case {
-    const char* name;
-    std::string stored;
-    std::string time_per_div;  // ShownTimePerDiv
-    std::string range;         // ShownRangeText
-  };
-  const Case cases[] = {
-      {"NUL-filled", std::string("1ms\0\0\0\0\0\0\0\0\0", 12), "1ms", "1ms"},
-      {"blank-filled", "500us       ", "500us", "500us"},
-      {"blank inside kept", "5 min       ", "5 min", "5 min"},
-      {"text after the first NUL", std::string("2.5ms\0junk  ", 12), "2.5ms", std::string("2.5ms\0junk", 10)},
-      {"blanks then NULs", std::string("5V  \0\0", 6), "5V", "5V"},
-      {"NULs then blanks", std::string("5V\0\0  ", 6), "5V", "5V"},
-      {"empty", "", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ShownTimePerDiv(c.stored), c.time_per_div);
-    EXPECT_EQ(ShownRangeText(c.stored), c.range);
   }
 }
 

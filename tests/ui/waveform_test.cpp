@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/platform/platform.h"
 #include "memfile/mem_writer.h"
-#include "memfile/platform/platform.h"
 #include "support/temp_dir.h"
 #include "ui/form01.h"
 #include "ui/plot_geometry.h"

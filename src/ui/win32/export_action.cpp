@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
+#include "base/message.h"
 #include "export/export_run.h"
-#include "memfile/file_io.h"
-#include "memfile/message.h"
 #include "ui/win32/wide_text.h"
 
 namespace memmerge::ui::win32 {

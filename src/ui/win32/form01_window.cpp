@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <map>
 
-#include "memfile/platform/platform.h"
+#include "base/platform/platform.h"
 #include "ui/win32/directory_list_item.h"
 #include "ui/win32/icon_handle.h"
 #include "ui/win32/label_border.h"

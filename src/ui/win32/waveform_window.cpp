@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "memfile/message.h"
+#include "base/message.h"
 #include "ui/waveform.h"
 #include "ui/win32/export_action.h"
 #include "ui/win32/icon_handle.h"

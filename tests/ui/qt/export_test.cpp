@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "base/output_file.h"
 #include "memfile/mem_writer.h"
-#include "memfile/output_file.h"
 #include "support/temp_dir.h"
 #include "ui/qt/waveform_window.h"
 

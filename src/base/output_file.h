@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/platform/platform.h"
+#include "base/result.h"
+
+namespace memmerge {
+
+/// Marks the name of a file that is being written and not yet in place.
+inline constexpr std::string_view kPartialMarker = ".memmerge-partial-";
+
+/// True for a name that StagedOutputFile gave a file still being written.
+bool IsPartialOutputName(std::string_view file_name);
+
+/// Removes what killed processes left of earlier attempts at this target: the regular
+/// files beside it named exactly as StagedOutputFile names the target's temporary files,
+/// ".NAME.memmerge-partial-PID-N", whose writer is gone: no live process has that id and
+/// none holds the file's lock. Nothing else is touched. Returns the paths removed.
+std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem::path& target);
+
+/// A file written beside its target under a temporary hidden name and put in place
+/// only when complete: the target path holds either its earlier content or the whole
+/// new file, never a part. A file that is not committed is removed; one that a killed
+/// process leaves behind is removed by the next Create for the same target.
+class StagedOutputFile {
+ public:
+  /// Removes abandoned temporary files of the target (RemoveAbandonedPartials), then
+  /// creates its own in the target's directory and holds its lock until the file is
+  /// committed or discarded. Fails with WriteFailed when the directory does not exist or
+  /// cannot be written, and, before anything is touched, when the system does not allow
+  /// a file of the target's name (a device name or a forbidden character on Windows).
+  static Result<StagedOutputFile> Create(const std::filesystem::path& target);
+
+  /// The failures Create would report for the target's name and directory, found
+  /// without creating, locking or removing anything: for a plan made before a run.
+  static Status CheckTarget(const std::filesystem::path& target);
+
+  StagedOutputFile(StagedOutputFile&& other) noexcept;
+  StagedOutputFile& operator=(StagedOutputFile&&) = delete;
+  StagedOutputFile(const StagedOutputFile&) = delete;
+  StagedOutputFile& operator=(const StagedOutputFile&) = delete;
+  ~StagedOutputFile();
+
+  const std::filesystem::path& target() const { return target_; }
+  const std::filesystem::path& staging_path() const { return staging_; }
+
+  /// Appends all of bytes at the current position.
+  Status Write(std::span<const std::uint8_t> bytes);
+
+  /// Writes all of bytes at offset. Not to be mixed with Write: where Write would
+  /// append afterwards is the system's affair.
+  Status WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes);
+
+  /// The size of the file written so far, also by a library that wrote it by name.
+  Result<std::uint64_t> Size() const;
+
+  /// For a library that opens staging_path() by name to write it (HDF5, matio): lets
+  /// other writers in, which the writer's lock otherwise keeps out. While the library
+  /// holds the file its own lock, and afterwards this process's id, keep other processes
+  /// from taking the file for abandoned. Commit and the removal of an uncommitted file
+  /// work as before.
+  Status ShareWithLibrary();
+
+  /// Flushes the file to disk and renames it over the target. Fails, removing the
+  /// temporary file and leaving the target as it was, when another program holds the
+  /// target open without sharing.
+  Status Commit();
+
+ private:
+  StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, platform::File file);
+  Error Failure(MessageId what, const platform::SystemError& error) const;
+  void Discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path staging_;
+  platform::File file_;
+  bool committed_ = false;
+};
+
+}  // namespace memmerge
