@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "memfile/platform/platform.h"
+
 namespace memmerge::ui {
 namespace {
 
@@ -53,7 +55,7 @@ TEST(ExportChoices, TheChosenFormatsExtensionIsAddedToANameWithoutOne) {
       {"an extension of the format", fs::path("out") / "wave.h5", fs::path("out") / "wave.h5"},
       {"another extension is kept", fs::path("out") / "wave.csv", fs::path("out") / "wave.csv"},
       {"a dot inside the directory's name", fs::path("out.d") / "wave", fs::path("out.d") / "wave.h5"},
-      {"a Japanese name", fs::path("測定") / "波形", fs::path("測定") / "波形.h5"},
+      {"a Japanese name", platform::PathFromUtf8("測定/波形"), platform::PathFromUtf8("測定/波形.h5")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

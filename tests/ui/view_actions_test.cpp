@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "form_test_support.h"
+#include "memfile/platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace memmerge::ui::testing {
@@ -15,7 +16,7 @@ using memmerge::testing::TempDir;
 
 TEST(ViewActions, PreviewCaptionNamesTheFileWithoutItsDirectory) {
   EXPECT_EQ(PreviewCaption(fs::path("/data/測定") / "WAVE0001.MEM"), "波形表示 - WAVE0001.MEM");
-  EXPECT_EQ(PreviewCaption(fs::path("ΣWAVE0002.MEM")), "波形表示 - ΣWAVE0002.MEM");
+  EXPECT_EQ(PreviewCaption(platform::PathFromUtf8("ΣWAVE0002.MEM")), "波形表示 - ΣWAVE0002.MEM");
 }
 
 // The status line offers the last merged file, and nothing before a merge wrote one;
@@ -47,7 +48,9 @@ TEST(ViewActions, SelectedFileAndFileListOpenFilesOfTheSidesDirectory) {
   TempDir dir;
   fs::create_directories(dir / "m");
   fs::create_directories(dir / "s");
-  Write(dir / "m" / "測定1.MEM", Recording());
+  // The model's names are UTF-8; a path of one is the platform's to make.
+  const fs::path japanese = platform::PathFromUtf8("測定1.MEM");
+  Write(dir / "m" / japanese, Recording());
   Form01 form(dir.path());
   form.Dir1(0).SetPath(dir / "m");
   form.Dir1(1).SetPath(dir / "s");
@@ -55,7 +58,7 @@ TEST(ViewActions, SelectedFileAndFileListOpenFilesOfTheSidesDirectory) {
   EXPECT_EQ(SelectedFilePreview(form, 1), std::nullopt);
 
   form.File1(0).Click("測定1.MEM");
-  EXPECT_EQ(SelectedFilePreview(form, 0), dir / "m" / "測定1.MEM");
+  EXPECT_EQ(SelectedFilePreview(form, 0), dir / "m" / japanese);
   EXPECT_EQ(SelectedFilePreview(form, 1), std::nullopt) << "the other side keeps its own";
   EXPECT_EQ(FileListPreview(form, 1, "B.MEM"), dir / "s" / "B.MEM");
 }

@@ -8,6 +8,7 @@
 
 #include "memfile/mem_writer.h"
 #include "support/temp_dir.h"
+#include "ui/picture_style.h"
 
 namespace memmerge::ui {
 namespace {
@@ -229,6 +230,21 @@ TEST(WaveformPicture, AChannelWithoutAUsableRangeIsDrawnInCounts) {
     EXPECT_EQ(scale.unit, c.unit);
     EXPECT_EQ(scale.division, c.division);
   }
+}
+
+// Both painters draw with this one style: a channel's trace must stand out from the
+// trigger's marker and from the channels beside it, and the ninth channel takes the
+// first one's colour again.
+TEST(WaveformPicture, EveryTraceColourDiffersFromTheTriggersAndItsNeighbours) {
+  const PictureStyle& style = kPictureStyle;
+  for (std::size_t c = 0; c < style.traces.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_NE(style.traces[c], style.trigger);
+    EXPECT_NE(style.traces[c], style.ground);
+    for (std::size_t other = 0; other < c; ++other) EXPECT_NE(style.traces[c], style.traces[other]);
+  }
+  EXPECT_EQ(style.TraceOf(8), style.TraceOf(0));
+  EXPECT_EQ(style.TraceOf(17), style.TraceOf(1));
 }
 
 }  // namespace
