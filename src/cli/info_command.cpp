@@ -3,10 +3,14 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "base/platform/platform.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "export/recording_scale.h"
+#include "memfile/number_text.h"
 #include "memfile/recording_header.h"
 #include "ui/panel_texts.h"
 
@@ -20,45 +24,46 @@ struct InfoOptions {
 
 // One line per value, in the panel's reading order, with its captions and units.
 void PrintPanel(const ui::PanelTexts& info, std::ostream& out) {
-  const auto line = [&](const char* caption, const std::string& value, const char* unit = "") {
-    out << caption << ": " << value << (*unit != '\0' ? " " : "") << unit << "\n";
-  };
-  line("測定器形式", info.Model);
-  line("測定年月日", info.StartDateText);
-  line("測定開始時間", info.StartTimeText);
-  line("時間軸(/DIV)", info.TimePerDiv);
-  line("記録長  DIV", info.RecordLengthDiv);
-  line("ﾃﾞｰﾀ数 (/DIV) 時間", info.SamplesPerDiv);
-  line("ﾃﾞｰﾀ数 (/DIV) 電圧", info.CountsPerDiv);
-  line("全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回");
-  line("ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz");
-  line("ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％");
-  line("記録時間", info.RecordTimeMs, "ms");
+  for (const ui::PanelFieldRow& field : ui::kPanelFields) {
+    out << field.FullCaption() << ": " << info.Text(field.field);
+    if (!field.unit.empty()) out << " " << field.unit;
+    out << "\n";
+  }
   out << "入力レンジ(/DIV)\n";
   for (int row = 0; row < info.channel_rows; ++row) {
     out << "  " << info.ChannelLabel[row] << ": " << info.RangeText[row] << "\n";
   }
 }
 
+nlohmann::ordered_json JsonOf(const ui::PanelValue& value) {
+  return std::visit(
+      [](const auto& held) -> nlohmann::ordered_json {
+        if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>) {
+          return nullptr;
+        } else {
+          return held;
+        }
+      },
+      value);
+}
+
+// The panel's texts, each followed by the typed value its field has, if any.
 void PrintJson(const RecordingHeader& header, std::ostream& out) {
   const ui::PanelTexts info = ui::PanelTextsOf(header);
   nlohmann::ordered_json json;
-  json["model"] = info.Model;
-  json["start_date"] = info.StartDateText;
-  json["start_time"] = info.StartTimeText;
-  json["time_per_div"] = info.TimePerDiv;
-  json["record_length_div"] = info.RecordLengthDiv;
-  json["samples_per_div"] = info.SamplesPerDiv;
-  json["counts_per_div"] = info.CountsPerDiv;
-  json["total_samples"] = info.TotalSamples;
-  json["sampling_rate_khz"] = info.SamplingRateKHz;
-  json["pretrigger_percent"] = info.PretriggerPercent;
-  json["record_time_ms"] = info.RecordTimeMs;
+  for (const ui::PanelFieldRow& field : ui::kPanelFields) {
+    json[std::string(field.json_key)] = info.Text(field.field);
+    if (!field.typed_key.empty()) json[std::string(field.typed_key)] = JsonOf(ui::TypedValueOf(field.field, header));
+  }
   json["header_block_count"] = header.HeaderBlockCount;
   json["layout_code"] = header.LayoutCode();
   json["channels"] = nlohmann::ordered_json::array();
   for (int row = 0; row < info.channel_rows; ++row) {
-    json["channels"].push_back({{"label", info.ChannelLabel[row]}, {"range", info.RangeText[row]}});
+    const std::string& range = info.RangeText[row];
+    json["channels"].push_back({{"label", info.ChannelLabel[row]},
+                                {"range", range},
+                                {"range_per_div", LenientNumberParse(range)},
+                                {"unit", RangeUnit(range)}});
   }
   // Texts come from the file's bytes: a byte that is no UTF-8 must not stop the output.
   out << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";

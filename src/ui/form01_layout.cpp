@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "ui/panel_fields.h"
+
 namespace memmerge::ui {
 namespace {
 
@@ -166,37 +168,42 @@ constexpr void AddDirectoryPanel(TableBuilder& t, int s) {
   progress.visible = false;
 }
 
+// The information panel's captions and units are its fields' (panel_fields.def).
+constexpr std::string_view Caption(PanelField field) { return RowOf(field).caption; }
+constexpr std::string_view Unit(PanelField field) { return RowOf(field).unit; }
+
 constexpr void AddInformationPanel(TableBuilder& t, int s) {
+  using enum PanelField;
   t.In(ControlId{Frame19, s});
   const bool m = s == 0;
   // The static captions carry indexes of their own, which no handler uses.
-  t.Add(Label120, m ? 1 : 0, 2640, 240, 915, 195, "全ｻﾝﾌﾟﾙ数");
-  t.Add(Label6, s, 120, 300, 975, 195, "測定器形式");
+  t.Add(Label120, m ? 1 : 0, 2640, 240, 915, 195, Caption(TotalSamples));
+  t.Add(Label6, s, 120, 300, 975, 195, Caption(Model));
   t.Value(Label28, s, 1380, 300, 1155, 285, TextAlignment::Centre).caption = "----";
   t.Value(LabASn, s, 3330, 480, 150, 255, TextAlignment::Right, AutoSize::KeepRightEdge);
-  t.Add(Label17, m ? 2 : 0, 3540, 480, 180, 180, "回");
-  t.Add(Label32, s, 120, 600, 975, 195, "測定年月日");
+  t.Add(Label17, m ? 2 : 0, 3540, 480, 180, 180, Unit(TotalSamples));
+  t.Add(Label32, s, 120, 600, 975, 195, Caption(StartDateText));
   t.Value(Label15, 4 * s, 1140, 600, 1395, 255, TextAlignment::Right);
-  t.Add(Label33, s, 2640, 780, 1125, 195, "ｻﾝﾌﾟﾘﾝｸﾞ周期");
-  t.Add(Label31, s, 120, 900, 1170, 195, "測定開始時間");
+  t.Add(Label33, s, 2640, 780, 1125, 195, Caption(SamplingRateKHz));
+  t.Add(Label31, s, 120, 900, 1170, 195, Caption(StartTimeText));
   t.Value(Label15, 4 * s + 1, 1380, 900, 1155, 255, TextAlignment::Centre);
   t.Value(Label21, s, 3360, 1020, 150, 255, TextAlignment::Right, AutoSize::KeepRightEdge);
-  t.Add(Label35, s, 3540, 1020, 360, 225, "kHz");
+  t.Add(Label35, s, 3540, 1020, 360, 225, Unit(SamplingRateKHz));
   t.Value(Label15, 4 * s + 2, 1380, 1200, 1155, 255, TextAlignment::Centre);
-  t.Add(Label29, s, 120, 1260, 1095, 195, "時間軸(/DIV)");
-  t.Add(Label25, m ? 4 : 3, 2700, 1320, 630, 180, "ﾌﾟﾘﾄﾘｶﾞ");
+  t.Add(Label29, s, 120, 1260, 1095, 195, Caption(TimePerDiv));
+  t.Add(Label25, m ? 4 : 3, 2700, 1320, 630, 180, Caption(PretriggerPercent));
   t.Value(Label15, 4 * s + 3, 1380, 1500, 1155, 255, TextAlignment::Centre);
-  t.Add(Label30, s, 120, 1560, 990, 195, "記録長  DIV");
+  t.Add(Label30, s, 120, 1560, 990, 195, Caption(RecordLengthDiv));
   t.Value(Label26, 2 * s, 2880, 1560, 630, 300, TextAlignment::Right);
-  t.Add(Label25, m ? 5 : 2, 3555, 1560, 195, 195, "％");
-  t.Add(Label27, m ? 9 : 0, 120, 1800, 1140, 195, "ﾃﾞｰﾀ数 (/DIV)");
-  t.Add(Label25, m ? 7 : 0, 2700, 1860, 780, 195, "記録時間");
-  t.Add(Label28, m ? 2 : 3, 300, 2040, 390, 195, "時間");
+  t.Add(Label25, m ? 5 : 2, 3555, 1560, 195, 195, Unit(PretriggerPercent));
+  t.Add(Label27, m ? 9 : 0, 120, 1800, 1140, 195, RowOf(PanelField::SamplesPerDiv).group);
+  t.Add(Label25, m ? 7 : 0, 2700, 1860, 780, 195, Caption(RecordTimeMs));
+  t.Add(Label28, m ? 2 : 3, 300, 2040, 390, 195, Caption(SamplesPerDiv));
   t.Value(T_Div, s, 840, 2040, 510, 300, TextAlignment::Centre);
-  t.Add(Label28, m ? 6 : 4, 1440, 2040, 390, 195, "電圧");
+  t.Add(Label28, m ? 6 : 4, 1440, 2040, 390, 195, Caption(CountsPerDiv));
   t.Value(V_Div, s, 1920, 2040, 570, 300, TextAlignment::Centre);
   t.Value(Label26, 2 * s + 1, m ? 2610 : 2640, 2100, 960, 255, TextAlignment::Right);
-  t.Add(Label25, m ? 6 : 1, 3600, 2100, 240, 195, "ms");
+  t.Add(Label25, m ? 6 : 1, 3600, 2100, 240, 195, Unit(RecordTimeMs));
 }
 
 constexpr void AddChannelPanel(TableBuilder& t, int s) {

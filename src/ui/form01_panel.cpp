@@ -44,24 +44,15 @@ Error Form01::NoFileSelected(int s) {
 void Form01::ShowRecording(int s, const RecordingHeader& header) {
   sides_[s].shown = header;
   const PanelTexts texts = PanelTextsOf(header);
-  // In the order the values are computed, each shown as soon as it is known.
-  Label28(s).SetCaption(texts.Model);
-  T_Div(s).SetCaption(texts.SamplesPerDiv);
-  V_Div(s).SetCaption(texts.CountsPerDiv);
-  Label15(4 * s).SetCaption(texts.StartDateText);
-  Label15(4 * s + 1).SetCaption(texts.StartTimeText);
-  Label15(4 * s + 3).SetCaption(texts.RecordLengthDiv);
-  Label15(4 * s + 2).SetCaption(texts.TimePerDiv);
+  for (const PanelFieldRow& field : kPanelFields) {
+    Element<Label>({field.control, field.Index(s)}).SetCaption(texts.Text(field.field));
+  }
   for (int row = 0; row < kChannelRows; ++row) {
     const int index = kChannelRows * s + row;
     Label12(index).SetCaption(texts.ChannelLabel[row]);
     Label14(index).SetCaption(texts.RangeText[row]);
     Label14(index).SetEnabled(row < texts.channel_rows);
   }
-  LabASn(s).SetCaption(texts.TotalSamples);
-  Label21(s).SetCaption(texts.SamplingRateKHz);
-  Label26(2 * s).SetCaption(texts.PretriggerPercent);
-  Label26(2 * s + 1).SetCaption(texts.RecordTimeMs);
   if (status_shows_selection_problem_) {
     StatusLine().SetCaption({});
     status_shows_selection_problem_ = false;
@@ -71,14 +62,7 @@ void Form01::ShowRecording(int s, const RecordingHeader& header) {
 void Form01::ClearSide(int s) {
   // The texts go, the channel labels stay.
   sides_[s].shown.reset();
-  for (int k = 0; k < 4; ++k) Label15(4 * s + k).SetCaption({});
-  T_Div(s).SetCaption({});
-  V_Div(s).SetCaption({});
-  LabASn(s).SetCaption({});
-  Label28(s).SetCaption({});
-  Label21(s).SetCaption({});
-  Label26(2 * s).SetCaption({});
-  Label26(2 * s + 1).SetCaption({});
+  for (const PanelFieldRow& field : kPanelFields) Element<Label>({field.control, field.Index(s)}).SetCaption({});
   for (int row = 0; row < kChannelRows; ++row) Label14(kChannelRows * s + row).SetCaption({});
 }
 

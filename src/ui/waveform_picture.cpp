@@ -18,12 +18,15 @@ std::string RangeCaption(const ScaledChannel& channel) { return channel.range_te
 
 std::vector<PictureHeaderItem> PictureHeaderItems(const Waveform& waveform) {
   const PanelTexts info = PanelTextsOf(waveform.header);
-  return {
-      {"測定器形式", info.Model, ""},           {"測定年月日", info.StartDateText, ""},
-      {"測定開始時間", info.StartTimeText, ""}, {"ｻﾝﾌﾟﾘﾝｸﾞ周期", info.SamplingRateKHz, "kHz"},
-      {"全ｻﾝﾌﾟﾙ数", info.TotalSamples, "回"},   {"ﾌﾟﾘﾄﾘｶﾞ", info.PretriggerPercent, "％"},
-      {"記録時間", info.RecordTimeMs, "ms"},
-  };
+  std::vector<PictureHeaderItem> items;
+  for (const PanelFieldRow& field : kPanelFields) {
+    if (field.header_place == 0) continue;
+    const auto place = static_cast<std::size_t>(field.header_place);
+    if (items.size() < place) items.resize(place);
+    // The table's texts are literals, so their views end in a NUL.
+    items[place - 1] = {field.caption.data(), info.Text(field.field), field.unit.data()};
+  }
+  return items;
 }
 
 TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, int left, int width, int min_spacing) {

@@ -27,9 +27,9 @@ std::string RangeCaption(const ScaledChannel& channel);
 /// One item of the line over the strips: the recording's information in the window's
 /// words (caption, value, unit; the unit may be empty).
 struct PictureHeaderItem {
-  const char* caption;
+  const char* caption = "";
   std::string value;
-  const char* unit;
+  const char* unit = "";
 };
 std::vector<PictureHeaderItem> PictureHeaderItems(const Waveform& waveform);
 

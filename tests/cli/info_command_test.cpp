@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -24,12 +25,16 @@ TEST(InfoCommand, JsonShowsThePanelTextsOfEachModel) {
     std::string rate_khz;
     std::string record_time_ms;
     int layout_code;
+    std::int64_t sample_count;
+    double rate_hz;  // single precision, as the export and the preview take it
+    std::int64_t pretrigger_samples;
   };
   const Case cases[] = {
-      {"8807", "500us", "2500", "250", "2500", "500", "4.998", 41},
-      {"8835", "1ms", "12345678", "250", "1.234568E+07", "250", "49382.716", 41},
-      {"8841", "2.5ms", "1000", "250", "1000", "100", "9.99", 41},
-      {"MR8880", "5min", "2500", "100", "2500", "0.0003", "8330000", 80},
+      {"8807", "500us", "2500", "250", "2500", "500", "4.998", 41, 2500, 500000, 625},
+      {"8835", "1ms", "12345678", "250", "1.234568E+07", "250", "49382.716", 41, 12345678, 250000, 625},
+      {"8841", "2.5ms", "1000", "250", "1000", "100", "9.99", 41, 1000, 100000, 625},
+      // 100 samples per 5 minutes: a third of a hertz, as a float holds it.
+      {"MR8880", "5min", "2500", "100", "2500", "0.0003", "8330000", 80, 2500, double{1.0f / 3.0f}, 250},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
@@ -49,20 +54,43 @@ TEST(InfoCommand, JsonShowsThePanelTextsOfEachModel) {
         {"model", c.model},
         {"start_date", "12/10/06(土)"},
         {"start_time", "10:00:00"},
+        {"start_date_time", "2012-10-06T10:00:00"},
         {"time_per_div", c.time_per_div},
         {"record_length_div", "25"},
         {"samples_per_div", c.samples_per_div},
         {"counts_per_div", "1600"},
         {"total_samples", c.total_shown},
+        {"sample_count", c.sample_count},
         {"sampling_rate_khz", c.rate_khz},
+        {"sampling_rate_hz", c.rate_hz},
         {"pretrigger_percent", "10"},
+        {"pretrigger_samples", c.pretrigger_samples},
         {"record_time_ms", c.record_time_ms},
         {"header_block_count", 18},
         {"layout_code", c.layout_code},
-        {"channels", {{{"label", "ch1"}, {"range", "500mV"}}, {{"label", "ch3"}, {"range", "5V"}}}},
+        {"channels",
+         {{{"label", "ch1"}, {"range", "500mV"}, {"range_per_div", 500.0}, {"unit", "mV"}},
+          {{"label", "ch3"}, {"range", "5V"}, {"range_per_div", 5.0}, {"unit", "V"}}}},
     };
     EXPECT_EQ(nlohmann::json::parse(run.out), expected);
   }
+}
+
+// The panel shows any pre-trigger percentage; the samples it comes to may not fit the
+// 32 bits a recording counts in. The typed value is then null, the texts stay.
+TEST(InfoCommand, APretriggerPastThirtyTwoBitsIsNull) {
+  memmerge::testing::TempDir dir;
+  RecordingSpec spec;
+  spec.record_length_div = "100000000";
+  spec.total_samples = "2500";
+  spec.pretrigger_percent = "50";
+  ASSERT_TRUE(WriteRecording(dir / "A.MEM", spec));
+  const auto run = RunMemmerge({"info", "--json", (dir / "A.MEM").string()});
+  EXPECT_EQ(run.status, kExitOk);
+  const nlohmann::json info = nlohmann::json::parse(run.out);
+  EXPECT_EQ(info["pretrigger_percent"], "50");
+  EXPECT_TRUE(info["pretrigger_samples"].is_null());
+  EXPECT_EQ(info["sample_count"], 2500);
 }
 
 TEST(InfoCommand, PlainFormShowsOneLinePerValueWithThePanelsCaptions) {

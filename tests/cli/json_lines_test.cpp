@@ -10,7 +10,9 @@
 
 #include "base/file_io.h"
 #include "cli_test_support.h"
+#include "memfile/mem_writer.h"
 #include "run_plan_fixture.h"
+#include "support/temp_dir.h"
 
 namespace memmerge::cli::testing {
 namespace {
@@ -153,6 +155,63 @@ TEST(JsonLines, CatalogueLinesNameEachFileWithItsStart) {
                 "{\"event\":\"file\",\"name\":\"A2.MEM\",\"start\":\"2012-10-06T10:00:03\",\"recognised\":true}\n"
                 "{\"event\":\"file\",\"name\":\"A3.MEM\",\"start\":\"2012-10-06T11:00:00\",\"recognised\":true}\n"
                 "{\"event\":\"summary\",\"files\":4,\"recognised\":3}\n");
+}
+
+// info --json is one object, not lines: its keys are pinned here with the others. The
+// panel's texts are strings; beside some stand typed values, null when a value cannot
+// be had.
+TEST(JsonLines, InfoObjectHasItsDocumentedKeys) {
+  const std::vector<std::pair<std::string, std::string>> info_keys = {
+      {"model", "string"},
+      {"start_date", "string"},
+      {"start_time", "string"},
+      {"start_date_time", "string"},
+      {"time_per_div", "string"},
+      {"record_length_div", "string"},
+      {"samples_per_div", "string"},
+      {"counts_per_div", "string"},
+      {"total_samples", "string"},
+      {"sample_count", "number"},
+      {"sampling_rate_khz", "string"},
+      {"sampling_rate_hz", "number"},
+      {"pretrigger_percent", "string"},
+      {"pretrigger_samples", "number|null"},
+      {"record_time_ms", "string"},
+      {"header_block_count", "number"},
+      {"layout_code", "number"},
+      {"channels", "array"},
+  };
+  const std::vector<std::pair<std::string, std::string>> channel_keys = {
+      {"label", "string"}, {"range", "string"}, {"range_per_div", "number"}, {"unit", "string"}};
+  const auto check = [](const Json& object, const std::vector<std::pair<std::string, std::string>>& schema) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    std::vector<std::string> expected_keys;
+    for (const auto& [key, type] : schema) {
+      expected_keys.push_back(key);
+      if (!object.contains(key)) continue;
+      const std::string actual = TypeOf(object[key]);
+      EXPECT_TRUE(type == actual || type == actual + "|null") << key << " is " << actual << ", documented " << type;
+    }
+    EXPECT_EQ(keys, expected_keys);
+  };
+
+  memmerge::testing::TempDir dir;
+  RecordingSpec spec;
+  spec.total_samples = "12345678";
+  ASSERT_TRUE(WriteRecording(dir / "A.MEM", spec));
+  const auto run = RunMemmerge({"info", "--json", (dir / "A.MEM").string()});
+  EXPECT_EQ(run.status, kExitOk);
+  const Json info = Json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(info.is_object());
+  check(info, info_keys);
+  ASSERT_EQ(info["channels"].size(), 2u);
+  for (const Json& channel : info["channels"]) check(channel, channel_keys);
+  // The exact count, where the panel's text has seven digits.
+  EXPECT_EQ(info["total_samples"], "1.234568E+07");
+  EXPECT_TRUE(info["sample_count"].is_number_integer());
+  EXPECT_EQ(info["sample_count"], 12345678);
+  EXPECT_TRUE(info["pretrigger_samples"].is_number_integer());
 }
 
 }  // namespace

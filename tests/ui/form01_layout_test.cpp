@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/panel_fields.h"
+
 namespace memmerge::ui {
 namespace {
 
@@ -343,6 +345,24 @@ TEST(Form01Layout, OnlyTheDirectoryFramesNameACaptionFontTallerThanTheirBand) {
     const ControlLayout& frame = *FindLayout(row.frame);
     EXPECT_EQ(CaptionBand(frame), row.band);
     EXPECT_EQ(CaptionFontExceedsBand(frame), row.exceeds);
+  }
+}
+
+// Each field of the information panel is shown by a value label of each side, inside
+// that side's information frame, and nothing shows two fields.
+TEST(Form01Layout, EveryPanelFieldHasItsValueLabelOnBothSides) {
+  std::set<std::string> shown;
+  for (const PanelFieldRow& field : kPanelFields) {
+    for (int s = 0; s < 2; ++s) {
+      const ControlId id{field.control, field.Index(s)};
+      SCOPED_TRACE(DisplayName(id));
+      const ControlLayout* row = FindLayout(id);
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->kind(), ControlKind::Label);
+      EXPECT_TRUE(row->border) << "a value label";
+      EXPECT_EQ(row->container, (ControlId{Frame19, s}));
+      EXPECT_TRUE(shown.insert(DisplayName(id)).second);
+    }
   }
 }
 

@@ -7,13 +7,14 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "base/platform/platform.h"
 #include "ui/form01_layout.h"
 #include "ui/qt/fit_text.h"
 #include "ui/qt/font_fallback.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/path_text.h"
-#include "ui/qt/platform_drives.h"
 #include "ui/qt/waveform_window.h"
+#include "ui/view_actions.h"
 #include "ui/window_icon.h"
 
 namespace memmerge::ui::qt {
@@ -160,8 +161,7 @@ Form01Window::Form01Window(Form01& form, std::function<void()> end_program)
   setFont(WindowFont(window.font));
   setFixedSize(TwipsToPixels(window.client_width, dpi_), TwipsToPixels(window.client_height, dpi_));
 
-  const auto drives = PlatformDrives();
-  for (int s = 0; s < kSides; ++s) form_.Drive1(s).SetDrives(drives, VolumeOf(form_.Dir1(s).path(), drives));
+  SetUpDriveLists(form_, platform::Drives());
 
   form_.VisitControls(WidgetBuilder(*this));
   ConnectPreviews();
@@ -192,28 +192,24 @@ void Form01Window::ConnectPreviews() {
   for (int s = 0; s < kSides; ++s) {
     // The first click of the double click has already selected the file into the side.
     connect(Widget(form_.File1(s)), &QListWidget::itemDoubleClicked, this,
-            [this, s](QListWidgetItem* item) { OpenPreview(form_.File1(s).path() / item->text().toStdString()); });
+            [this, s](QListWidgetItem* item) { OpenPreview(FileListPreview(form_, s, item->text().toStdString())); });
     Widget(form_.InFileName(s))->installEventFilter(this);
   }
   QLabel* status = Widget(form_.StatusLine());
   status->installEventFilter(this);
-  bindings_.Watch(form_.StatusLine(), [this, status] {
-    const std::filesystem::path& merged = form_.last_merged_file();
-    status->setToolTip(merged.empty() ? QString()
-                                      : QStringLiteral("ダブルクリックで波形表示: ") + TextOf(merged.filename()));
-  });
+  bindings_.Watch(form_.StatusLine(),
+                  [this, status] { status->setToolTip(QString::fromStdString(StatusLineTip(form_))); });
 }
 
 bool Form01Window::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick) return QWidget::eventFilter(watched, event);
   if (watched == Widget(form_.StatusLine())) {
-    if (!form_.last_merged_file().empty()) OpenPreview(form_.last_merged_file());
+    if (const auto merged = StatusLinePreview(form_)) OpenPreview(*merged);
     return true;
   }
   for (int s = 0; s < kSides; ++s) {
     if (watched != Widget(form_.InFileName(s))) continue;
-    const std::string& name = form_.InFileName(s).caption();
-    if (!name.empty()) OpenPreview(form_.side_directory(s) / name);
+    if (const auto selected = SelectedFilePreview(form_, s)) OpenPreview(*selected);
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ui/form01_layout.h"
+#include "ui/picture_style.h"
 #include "ui/plot_geometry.h"
 #include "ui/qt/font_fallback.h"
 #include "ui/waveform_picture.h"
@@ -16,34 +17,16 @@
 namespace memmerge::ui::qt {
 namespace {
 
-// Sizes in pixels of the device drawn on; fonts by pixel size, so that a picture reads
-// the same at any resolution the device reports.
-constexpr int kMargin = 8;
-constexpr int kTextPixels = 12;
-constexpr int kBoxPadding = 3;
-constexpr int kItemGap = 12;
-constexpr int kStripGap = 6;
-constexpr int kTriggerMarkHeight = 14;
-constexpr int kTickLength = 4;
-constexpr int kTimeTickSpacing = 80;  // at least, between two time labels
-constexpr int kLabelGap = 6;
+// Every size and colour is the one picture style both painters take.
+constexpr const PictureStyle& kStyle = kPictureStyle;
 
-const QColor kGround(255, 255, 255);
-const QColor kText(0, 0, 0);
-const QColor kFrame(150, 150, 150);
-const QColor kGrid(228, 228, 228);
-const QColor kZeroLine(170, 170, 170);
-const QColor kTrigger(220, 0, 0);
-const QColor kValueBack(kValueLabelBack.red, kValueLabelBack.green, kValueLabelBack.blue);
-// Dark enough on white, none of them the trigger's red.
-const QColor kTraces[] = {{0, 64, 192},  {0, 128, 0},  {128, 0, 160}, {160, 80, 0},
-                          {0, 128, 128}, {64, 64, 64}, {96, 96, 0},   {192, 0, 128}};
+QColor Colour(const Rgb& rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 QFont PlotFont(bool bold) {
-  QFont font = WindowFont(FontSpec{"ＭＳ Ｐゴシック", 9, bold});
-  font.setPixelSize(kTextPixels);
+  QFont font = WindowFont(FontSpec{kStyle.font, 9, bold});
+  font.setPixelSize(kStyle.text_pixels);
   return font;
 }
 
@@ -51,17 +34,17 @@ QFont PlotFont(bool bold) {
 // the box's width.
 int DrawValueBox(QPainter& painter, int left, int top, int height, const QString& text) {
   const QFontMetrics metrics(painter.font(), painter.device());
-  const int width = metrics.horizontalAdvance(text) + 2 * kBoxPadding + 2;
+  const int width = metrics.horizontalAdvance(text) + 2 * kStyle.box_padding + 2;
   const QRect box(left, top, width, height);
-  painter.fillRect(box, kValueBack);
-  painter.setPen(kText);
+  painter.fillRect(box, Colour(kStyle.value_back));
+  painter.setPen(Colour(kStyle.text));
   painter.drawRect(box.adjusted(0, 0, -1, -1));
   painter.drawText(box, Qt::AlignCenter, text);
   return width;
 }
 
 int BoxWidth(const QFontMetrics& bold, const QString& text) {
-  return bold.horizontalAdvance(text) + 2 * kBoxPadding + 2;
+  return bold.horizontalAdvance(text) + 2 * kStyle.box_padding + 2;
 }
 
 // The two fonts of the picture and the heights of a line of text and a value box.
@@ -98,11 +81,11 @@ void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, co
   const QFontMetrics& regular_metrics = texts.regular_metrics;
   const QFontMetrics& bold_metrics = texts.bold_metrics;
 
-  painter.setPen(kText);
+  painter.setPen(Colour(kStyle.text));
   painter.setFont(bold);
   const QString file = Text(name);
   painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, file);
-  int x = line.left() + bold_metrics.horizontalAdvance(file) + 2 * kItemGap;
+  int x = line.left() + bold_metrics.horizontalAdvance(file) + 2 * kStyle.item_gap;
   for (const PictureHeaderItem& item : PictureHeaderItems(waveform)) {
     const QString caption = QString::fromUtf8(item.caption);
     const QString value = Text(item.value);
@@ -117,12 +100,12 @@ void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, co
     x += DrawValueBox(painter, x, line.top(), line.height(), value);
     if (!unit.isEmpty()) {
       painter.setFont(regular);
-      painter.setPen(kText);
+      painter.setPen(Colour(kStyle.text));
       painter.drawText(QRect(x + 2, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        unit);
       x += 2 + regular_metrics.horizontalAdvance(unit);
     }
-    x += kItemGap;
+    x += kStyle.item_gap;
   }
 }
 
@@ -172,22 +155,22 @@ Frame FrameOf(const QRect& area, const QRect& header, const Lettering& texts,
     unit_width = std::max(unit_width, texts.regular_metrics.horizontalAdvance(Text(" " + PlotScaleOf(channel).unit)));
   }
   frame.value_width = texts.regular_metrics.horizontalAdvance(QStringLiteral("-0000.00")) + unit_width;
-  frame.labels_left = area.left() + kMargin;
-  const int left = frame.labels_left + frame.label_width + kLabelGap + frame.value_width + kLabelGap;
-  const int right = area.right() - kMargin - texts.regular_metrics.horizontalAdvance(QStringLiteral("-000")) / 2;
-  const int top = header.bottom() + 1 + kTriggerMarkHeight + 4;
-  const int bottom = area.bottom() - kMargin - 2 * texts.line - kTickLength - 4;
+  frame.labels_left = area.left() + kStyle.margin;
+  const int left = frame.labels_left + frame.label_width + kStyle.label_gap + frame.value_width + kStyle.label_gap;
+  const int right = area.right() - kStyle.margin - texts.regular_metrics.horizontalAdvance(QStringLiteral("-000")) / 2;
+  const int top = header.bottom() + 1 + kStyle.trigger_mark_height + 4;
+  const int bottom = area.bottom() - kStyle.margin - 2 * texts.line - kStyle.tick_length - 4;
   frame.plot = QRect(QPoint(left, top), QPoint(right, bottom));
   return frame;
 }
 
 void DrawTimeAxis(QPainter& painter, const Lettering& texts, const QRect& plot, const TimeTicks& time) {
   painter.setFont(texts.regular);
-  painter.setPen(kText);
-  const int labels_top = plot.bottom() + kTickLength + 2;
+  painter.setPen(Colour(kStyle.text));
+  const int labels_top = plot.bottom() + kStyle.tick_length + 2;
   for (std::size_t i = 0; i < time.values.size(); ++i) {
     const int x = time.x[i];
-    painter.drawLine(x, plot.bottom() + 1, x, plot.bottom() + kTickLength);
+    painter.drawLine(x, plot.bottom() + 1, x, plot.bottom() + kStyle.tick_length);
     const QString text = Text(TickText(time.values[i], time.step));
     const int width = texts.regular_metrics.horizontalAdvance(text);
     painter.drawText(QRect(x - width / 2 - 1, labels_top, width + 2, texts.line), Qt::AlignCenter, text);
@@ -203,23 +186,23 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
   const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
   // The scale fits the channel's whole record: its extremes are those of its columns.
   const ChannelPlotScale scale = PlotScaleOf(channel);
-  const StripValues strip = StripValuesOf(columns, scale, rect.height(), texts.line + 6);
+  const StripValues strip = StripValuesOf(columns, scale, rect.height(), texts.line + kStyle.value_tick_gap);
   const ValueAxis values(strip.span, rect.top(), rect.height());
   const std::vector<double>& value_ticks = strip.ticks;
 
   // Grid, then the frame and the trace over it.
-  painter.setPen(kGrid);
+  painter.setPen(Colour(kStyle.grid));
   for (const int x : time.x) painter.drawLine(x, rect.top(), x, rect.bottom());
   for (const double tick : value_ticks) {
     const int y = static_cast<int>(std::lround(values.YOf(tick)));
-    painter.setPen(tick == 0 ? kZeroLine : kGrid);
+    painter.setPen(tick == 0 ? Colour(kStyle.zero_line) : Colour(kStyle.grid));
     painter.drawLine(rect.left(), y, rect.right(), y);
   }
-  painter.setPen(kFrame);
+  painter.setPen(Colour(kStyle.frame));
   painter.drawRect(rect.adjusted(0, 0, -1, -1));
   painter.save();
   painter.setClipRect(rect);
-  painter.setPen(QPen(kTraces[static_cast<std::size_t>(c) % std::size(kTraces)], 1));
+  painter.setPen(QPen(Colour(kStyle.TraceOf(c)), 1));
   if (samples.by_columns()) {
     DrawColumns(painter, rect.left(), columns, values, scale.per_count);
   } else {
@@ -229,13 +212,13 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
 
   // The value labels beside the strip, kept inside its height.
   painter.setFont(texts.regular);
-  painter.setPen(kText);
+  painter.setPen(Colour(kStyle.text));
   for (const double tick : value_ticks) {
     const int y = static_cast<int>(std::lround(values.YOf(tick)));
     const int top = std::clamp(y - texts.line / 2, rect.top(), std::max(rect.top(), rect.bottom() + 1 - texts.line));
     QString text = Text(TickText(tick, strip.step));
     if (!scale.unit.empty()) text += Text(" " + scale.unit);
-    painter.drawText(QRect(rect.left() - kLabelGap - frame.value_width, top, frame.value_width, texts.line),
+    painter.drawText(QRect(rect.left() - kStyle.label_gap - frame.value_width, top, frame.value_width, texts.line),
                      Qt::AlignRight | Qt::AlignVCenter, text);
   }
 
@@ -254,15 +237,15 @@ void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& wav
   if (trigger < 0 || trigger >= waveform.sample_count()) return;
   // On the trigger sample's column, where its edge is drawn.
   const int x = plot.left() + static_cast<int>(std::floor(samples.XOfSample(trigger)));
-  painter.setPen(QPen(kTrigger, 1, Qt::DashLine));
+  painter.setPen(QPen(Colour(kStyle.trigger), 1, Qt::DashLine));
   painter.drawLine(x, plot.top() - 2, x, plot.bottom());
   const int mark_bottom = plot.top() - 3;
-  const int mark_top = mark_bottom - kTriggerMarkHeight + 4;
-  painter.setPen(kTrigger);
-  painter.setBrush(kTrigger);
+  const int mark_top = mark_bottom - kStyle.trigger_mark_height + 4;
+  painter.setPen(Colour(kStyle.trigger));
+  painter.setBrush(Colour(kStyle.trigger));
   painter.drawPolygon(QPolygon({QPoint(x - 5, mark_top), QPoint(x + 5, mark_top), QPoint(x, mark_bottom)}));
   painter.setBrush(Qt::NoBrush);
-  painter.drawText(QRect(x + 8, mark_bottom - kTriggerMarkHeight, 200, kTriggerMarkHeight),
+  painter.drawText(QRect(x + 8, mark_bottom - kStyle.trigger_mark_height, 200, kStyle.trigger_mark_height),
                    Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("トリガ"));
 }
 
@@ -280,9 +263,10 @@ void WaveformPainter::Reduce(int columns) {
 void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-  painter.fillRect(area, kGround);
+  painter.fillRect(area, Colour(kStyle.ground));
   const Lettering texts(painter);
-  const QRect header(area.left() + kMargin, area.top() + kMargin, area.width() - 2 * kMargin, texts.box);
+  const QRect header(area.left() + kStyle.margin, area.top() + kStyle.margin, area.width() - 2 * kStyle.margin,
+                     texts.box);
   DrawHeader(painter, texts, header, waveform_, name_);
 
   const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
@@ -290,8 +274,9 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   if (frame.plot.width() >= 2 && frame.plot.height() >= channel_count && channel_count > 0) {
     Reduce(frame.plot.width());
     const SampleAxis samples(waveform_.sample_count(), frame.plot.width());
-    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot.left(), frame.plot.width(), kTimeTickSpacing);
-    const std::vector<Band> bands = StripBands(frame.plot.top(), frame.plot.height(), channel_count, kStripGap);
+    const TimeTicks time =
+        TimeTicksOf(waveform_, samples, frame.plot.left(), frame.plot.width(), kStyle.time_tick_spacing);
+    const std::vector<Band> bands = StripBands(frame.plot.top(), frame.plot.height(), channel_count, kStyle.strip_gap);
     for (int c = 0; c < channel_count; ++c) {
       const Band& band = bands[static_cast<std::size_t>(c)];
       const QRect strip(frame.plot.left(), band.top, frame.plot.width(), band.height);
@@ -308,7 +293,7 @@ QImage RenderWaveform(const Waveform& waveform, const std::string& name, QSize s
   // 96 dots per inch, so that a viewer shows the picture pixel for pixel.
   image.setDotsPerMeterX(3780);
   image.setDotsPerMeterY(3780);
-  image.fill(kGround);
+  image.fill(Colour(kStyle.ground));
   QPainter painter(&image);
   WaveformPainter(waveform, name).Paint(painter, image.rect());
   return image;

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "export/export_run.h"
+#include "ui/export_choices.h"
 #include "ui/qt/path_text.h"
+#include "ui/view_actions.h"
 
 namespace memmerge::ui::qt {
 namespace {
@@ -56,22 +58,17 @@ ExportDialog& InstalledDialog() {
 // The file dialog: one filter per format this build writes, the format taken from the
 // filter chosen, its extension added when the name has none.
 std::optional<ExportChoice> AskForExportFile(QWidget* parent, const std::filesystem::path& suggested) {
+  const std::vector<OfferedExportFormat> offered = OfferedExportFormats(BuiltInExportFormats());
+  if (offered.empty()) return std::nullopt;
   QStringList filters;
-  std::vector<const ExportFormatEntry*> offered;
-  for (const ExportFormatEntry& entry : BuiltInExportFormats()) {
-    if (entry.make == nullptr) continue;
-    filters << Shown(Msg(entry.filter));
-    offered.push_back(&entry);
-  }
+  for (const OfferedExportFormat& format : offered) filters << QString::fromStdString(format.filter);
   QString selected = filters.front();
   const QString chosen = QFileDialog::getSaveFileName(parent, Shown(Msg(MessageId::ExportDialogTitle)),
                                                       TextOf(suggested), filters.join(QStringLiteral(";;")), &selected);
   if (chosen.isEmpty()) return std::nullopt;
-  const ExportFormatEntry& entry =
-      *offered[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(selected)))];
-  std::filesystem::path path = PathOf(chosen);
-  if (!path.has_extension()) path += std::string(entry.extension);
-  return ExportChoice{path, entry.format};
+  const OfferedExportFormat& format =
+      offered[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(selected)))];
+  return ExportChoice{WithExportExtension(PathOf(chosen), format), format.format};
 }
 
 // Moves the progress dialog on and lets the user's cancel through.
@@ -102,9 +99,7 @@ QWidget* ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& tex
 
 void SetExportDialog(ExportDialog dialog) { InstalledDialog() = std::move(dialog); }
 
-QString PreviewCaption(const std::filesystem::path& path) {
-  return QStringLiteral("波形表示 - ") + TextOf(path.filename());
-}
+QString PreviewCaption(const std::filesystem::path& path) { return QString::fromStdString(ui::PreviewCaption(path)); }
 
 WaveformWindow::WaveformWindow(Waveform waveform, const std::filesystem::path& path, QWidget* parent)
     : QWidget(parent, Qt::Window),

@@ -12,6 +12,7 @@
 #include "base/file_io.h"
 #include "base/message.h"
 #include "export/export_run.h"
+#include "ui/export_choices.h"
 #include "ui/win32/wide_text.h"
 
 namespace memmerge::ui::win32 {
@@ -39,17 +40,15 @@ struct ExportChoice {
 // The save dialog: one filter per format this build writes, the format taken from the
 // filter chosen, its extension added when the name has none.
 std::optional<ExportChoice> AskForExportFile(HWND owner, const std::filesystem::path& suggested) {
-  std::vector<const ExportFormatEntry*> offered;
-  std::wstring filters;
-  for (const ExportFormatEntry& entry : BuiltInExportFormats()) {
-    if (entry.make == nullptr) continue;
-    filters += Shown(Msg(entry.filter));
-    filters += L'\0';
-    filters += L"*" + Wide(entry.extension);
-    filters += L'\0';
-    offered.push_back(&entry);
-  }
+  const std::vector<OfferedExportFormat> offered = OfferedExportFormats(BuiltInExportFormats());
   if (offered.empty()) return std::nullopt;
+  std::wstring filters;
+  for (const OfferedExportFormat& format : offered) {
+    filters += Wide(format.filter);
+    filters += L'\0';
+    filters += Wide(format.pattern);
+    filters += L'\0';
+  }
   filters += L'\0';
   std::wstring file(std::max<std::size_t>(32768, suggested.filename().wstring().size() + 1), L'\0');
   const std::wstring name = suggested.filename().wstring();
@@ -69,9 +68,8 @@ std::optional<ExportChoice> AskForExportFile(HWND owner, const std::filesystem::
   if (!::GetSaveFileNameW(&dialog)) return std::nullopt;
   const std::size_t index =
       std::min<std::size_t>(dialog.nFilterIndex == 0 ? 0 : dialog.nFilterIndex - 1, offered.size() - 1);
-  std::filesystem::path path(std::wstring(file.c_str()));
-  if (!path.has_extension()) path += std::string(offered[index]->extension);
-  return ExportChoice{path, offered[index]->format};
+  return ExportChoice{WithExportExtension(std::filesystem::path(std::wstring(file.c_str())), offered[index]),
+                      offered[index].format};
 }
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -3,10 +3,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <cwctype>
-#include <map>
 
 #include "base/platform/platform.h"
+#include "ui/view_actions.h"
+#include "ui/win32/control_binding.h"
 #include "ui/win32/directory_list_item.h"
 #include "ui/win32/icon_handle.h"
 #include "ui/win32/label_border.h"
@@ -29,22 +29,6 @@ constexpr int kDriveListLines = 10;
 
 COLORREF ColourOf(const Rgb& rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
 
-std::wstring WindowText(HWND hwnd) {
-  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  const int length = ::GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
-  text.resize(static_cast<std::size_t>(std::max(0, length)));
-  return text;
-}
-
-std::wstring ListText(HWND list, int index, UINT get_length, UINT get_text) {
-  const LRESULT length = ::SendMessageW(list, get_length, static_cast<WPARAM>(index), 0);
-  if (length < 0) return {};
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  ::SendMessageW(list, get_text, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-  text.resize(static_cast<std::size_t>(length));
-  return text;
-}
-
 DWORD AlignmentStyle(TextAlignment alignment) {
   switch (alignment) {
     case TextAlignment::Left:
@@ -57,26 +41,6 @@ DWORD AlignmentStyle(TextAlignment alignment) {
   return SS_LEFT;
 }
 
-// How a drive list box names a drive: "c:", with the volume's name for a fixed disk
-// (asking a removable drive would wait for its medium).
-std::wstring DriveText(const std::filesystem::path& drive) {
-  static std::map<std::filesystem::path, std::wstring> known;
-  if (const auto found = known.find(drive); found != known.end()) return found->second;
-  std::wstring root = drive.wstring();
-  std::wstring text = root.substr(0, std::min<std::size_t>(2, root.size()));
-  if (!text.empty()) text[0] = static_cast<wchar_t>(std::towlower(text[0]));
-  if (::GetDriveTypeW(root.c_str()) == DRIVE_FIXED) {
-    wchar_t volume[MAX_PATH + 1] = {};
-    if (::GetVolumeInformationW(root.c_str(), volume, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0) &&
-        volume[0] != L'\0') {
-      text += L" [";
-      text += volume;
-      text += L"]";
-    }
-  }
-  return known[drive] = text.empty() ? root : text;
-}
-
 bool Overlaps(const ControlLayout& a, const ControlLayout& b) {
   return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height && b.top < a.top + a.height;
 }
@@ -84,7 +48,7 @@ bool Overlaps(const ControlLayout& a, const ControlLayout& b) {
 }  // namespace
 
 // Makes each control's child window in one walk over the model's controls; the window
-// class and the binding follow the control's class.
+// class follows the control's class, the binding is control_binding's.
 class Form01Window::Builder {
  public:
   explicit Builder(Form01Window& window) : w_(window) {}
@@ -98,75 +62,48 @@ class Form01Window::Builder {
     // A single line in the text's colour, as the Qt view draws it.
     if (row.border)
       DrawBorderIn(item.hwnd, row.fore_colour ? ColourOf(*row.fore_colour) : ::GetSysColor(COLOR_WINDOWTEXT));
-    item.sync = [&w = w_, &item, &label] {
-      const std::wstring text = Wide(label.caption());
-      if (WindowText(item.hwnd) != text) ::SetWindowTextW(item.hwnd, text.c_str());
-      ::EnableWindow(item.hwnd, label.enabled());
-      RECT before{};
-      ::GetWindowRect(item.hwnd, &before);
-      ::MapWindowPoints(nullptr, w.hwnd_, reinterpret_cast<POINT*>(&before), 2);
-      const bool was_visible = ::IsWindowVisible(item.hwnd);
-      const PixelRect sized =
-          SizedRect(*item.row, WindowFonts::TextWidth(w.fonts_->Font(item.row->font), text), w.dpi());
-      const RECT rect = w.ClientRectOf(*item.row, sized);
-      ::SetWindowPos(item.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-      w.FitFont(item);
-      ::ShowWindow(item.hwnd, label.visible() ? SW_SHOWNA : SW_HIDE);
-      // Long work shows its progress here while no messages run: paint at once, and
-      // what a shrunk or hidden label uncovered too. The window paints its ground over
-      // its children there (it does not clip them), their borders too: RDW_FRAME
-      // draws those again.
-      if (!::IsWindowVisible(w.hwnd_)) return;
-      RECT affected{};
-      ::UnionRect(&affected, &before, &rect);
-      if (was_visible != static_cast<bool>(label.visible()) || !::EqualRect(&before, &rect)) {
-        ::RedrawWindow(w.hwnd_, &affected, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-      } else if (label.visible()) {
-        ::InvalidateRect(item.hwnd, nullptr, TRUE);
-        ::UpdateWindow(item.hwnd);
-      }
-    };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, label, [&w = w_, &item, &label](const std::wstring& text) {
+             RECT before{};
+             ::GetWindowRect(item.hwnd, &before);
+             ::MapWindowPoints(nullptr, w.hwnd_, reinterpret_cast<POINT*>(&before), 2);
+             const bool was_visible = ::IsWindowVisible(item.hwnd);
+             const PixelRect sized =
+                 SizedRect(*item.row, WindowFonts::TextWidth(w.fonts_->Font(item.row->font), text), w.dpi());
+             const RECT rect = w.ClientRectOf(*item.row, sized);
+             ::SetWindowPos(item.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
+             w.FitFont(item);
+             ::ShowWindow(item.hwnd, label.visible() ? SW_SHOWNA : SW_HIDE);
+             // Long work shows its progress here while no messages run: paint at once, and
+             // what a shrunk or hidden label uncovered too. The window paints its ground over
+             // its children there (it does not clip them), their borders too: RDW_FRAME
+             // draws those again.
+             if (!::IsWindowVisible(w.hwnd_)) return;
+             RECT affected{};
+             ::UnionRect(&affected, &before, &rect);
+             if (was_visible != static_cast<bool>(label.visible()) || !::EqualRect(&before, &rect)) {
+               ::RedrawWindow(w.hwnd_, &affected, nullptr,
+                              RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+             } else if (label.visible()) {
+               ::InvalidateRect(item.hwnd, nullptr, TRUE);
+               ::UpdateWindow(item.hwnd);
+             }
+           }));
   }
 
   void operator()(ui::TextBox& box, const ControlLayout& row) {
     Item& item = Make(box, row, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS, WS_EX_CLIENTEDGE, box.text());
-    item.sync = [&w = w_, &item, &box] {
-      const std::wstring text = Wide(box.text());
-      if (WindowText(item.hwnd) != text) {
-        w.syncing_ = true;
-        ::SetWindowTextW(item.hwnd, text.c_str());
-        w.syncing_ = false;
-      }
-      ::EnableWindow(item.hwnd, box.enabled());
-    };
-    item.on_command = [&w = w_, &item, &box](int code) {
-      if (code == EN_CHANGE && !w.syncing_) box.SetText(Utf8(WindowText(item.hwnd)));
-    };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, box));
   }
 
   void operator()(ui::CheckBox& box, const ControlLayout& row) {
     Item& item = Make(box, row, L"BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP | WS_CLIPSIBLINGS, 0, box.caption());
-    item.sync = [&item, &box] {
-      ::SendMessageW(item.hwnd, BM_SETCHECK, box.value() == 1 ? BST_CHECKED : BST_UNCHECKED, 0);
-      ::EnableWindow(item.hwnd, box.enabled());
-    };
-    item.on_command = [&item, &box](int code) {
-      if (code == BN_CLICKED) box.SetValue(::SendMessageW(item.hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0);
-    };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, box));
   }
 
   void operator()(ui::CommandButton& button, const ControlLayout& row) {
     Item& item = Make(button, row, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS, 0, button.caption());
-    item.sync = [&item, &button] { ::EnableWindow(item.hwnd, button.enabled()); };
-    item.on_command = [&button](int code) {
-      if (code == BN_CLICKED) button.Click();
-    };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, button));
   }
 
   void operator()(ui::Frame& frame, const ControlLayout& row) {
@@ -174,38 +111,12 @@ class Form01Window::Builder {
     // window's ground along its edges, which would cover the borders of the labels
     // that lie there.
     Item& item = Make(frame, row, L"BUTTON", BS_GROUPBOX | WS_CLIPSIBLINGS, 0, frame.caption());
-    item.sync = [&item, &frame] { ::EnableWindow(item.hwnd, frame.enabled()); };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, frame));
   }
 
   void operator()(ui::DriveList& list, const ControlLayout& row) {
     Item& item = Make(list, row, WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS, 0, {});
-    item.sync = [&item, &list] {
-      const LRESULT shown = ::SendMessageW(item.hwnd, CB_GETCOUNT, 0, 0);
-      bool same = shown == static_cast<LRESULT>(list.drives().size());
-      for (std::size_t i = 0; same && i < list.drives().size(); ++i) {
-        same = ListText(item.hwnd, static_cast<int>(i), CB_GETLBTEXTLEN, CB_GETLBTEXT) == DriveText(list.drives()[i]);
-      }
-      if (!same) {
-        ::SendMessageW(item.hwnd, CB_RESETCONTENT, 0, 0);
-        for (const auto& drive : list.drives()) {
-          ::SendMessageW(item.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DriveText(drive).c_str()));
-        }
-      }
-      const auto found = std::find(list.drives().begin(), list.drives().end(), list.drive());
-      ::SendMessageW(
-          item.hwnd, CB_SETCURSEL,
-          found == list.drives().end() ? static_cast<WPARAM>(-1) : static_cast<WPARAM>(found - list.drives().begin()),
-          0);
-      ::EnableWindow(item.hwnd, list.enabled());
-    };
-    item.on_command = [&item, &list](int code) {
-      if (code != CBN_SELCHANGE) return;
-      const LRESULT chosen = ::SendMessageW(item.hwnd, CB_GETCURSEL, 0, 0);
-      if (chosen < 0 || chosen >= static_cast<LRESULT>(list.drives().size())) return;
-      list.SetDrive(list.drives()[static_cast<std::size_t>(chosen)]);
-    };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, list));
   }
 
   void operator()(ui::DirectoryList& list, const ControlLayout& row) {
@@ -213,34 +124,10 @@ class Form01Window::Builder {
                       LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL |
                           WS_TABSTOP | WS_CLIPSIBLINGS,
                       WS_EX_CLIENTEDGE, {});
-    auto shown = std::make_shared<std::pair<std::filesystem::path, std::vector<DirectoryEntry>>>();
-    item.sync = [&item, &list, shown] {
-      ::EnableWindow(item.hwnd, list.enabled());
-      if (!shown->second.empty() && shown->first == list.path()) return;
-      shown->first = list.path();
-      shown->second = DirectoryEntries(list.path());
-      ::SendMessageW(item.hwnd, WM_SETREDRAW, FALSE, 0);
-      ::SendMessageW(item.hwnd, LB_RESETCONTENT, 0, 0);
-      int last_open = -1;
-      for (const DirectoryEntry& entry : shown->second) {
-        const auto index =
-            ::SendMessageW(item.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry.name).c_str()));
-        ::SendMessageW(item.hwnd, LB_SETITEMDATA, static_cast<WPARAM>(index),
-                       static_cast<LPARAM>(DirectoryItemData(entry.depth, entry.open)));
-        if (entry.open) last_open = static_cast<int>(index);
-      }
-      ::SendMessageW(item.hwnd, LB_SETCURSEL, static_cast<WPARAM>(last_open), 0);
-      ::SendMessageW(item.hwnd, WM_SETREDRAW, TRUE, 0);
-      ::InvalidateRect(item.hwnd, nullptr, TRUE);
-    };
-    item.on_command = [&w = w_, &item, &list, shown](int code) {
-      if (code != LBN_DBLCLK) return;
-      const LRESULT chosen = ::SendMessageW(item.hwnd, LB_GETCURSEL, 0, 0);
-      if (chosen < 0 || chosen >= static_cast<LRESULT>(shown->second.size())) return;
-      w.directory_to_open_ = shown->second[static_cast<std::size_t>(chosen)].path;
-      ::PostMessageW(w.hwnd_, kOpenDirectory, static_cast<WPARAM>(list.index().value_or(0)), 0);
-    };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, list, [&w = w_, &list](const std::filesystem::path& directory) {
+             w.directory_to_open_ = directory;
+             ::PostMessageW(w.hwnd_, kOpenDirectory, static_cast<WPARAM>(list.index().value_or(0)), 0);
+           }));
   }
 
   void operator()(ui::FileList& list, const ControlLayout& row) {
@@ -248,47 +135,9 @@ class Form01Window::Builder {
         Make(list, row, WC_LISTBOXW,
              LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_SORT | LBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
              WS_EX_CLIENTEDGE, {});
-    auto shown = std::make_shared<std::pair<std::filesystem::path, std::vector<std::string>>>();
-    item.sync = [&item, &list, shown] {
-      ::EnableWindow(item.hwnd, list.enabled());
-      const LRESULT count = ::SendMessageW(item.hwnd, LB_GETCOUNT, 0, 0);
-      if (shown->second != list.names() || shown->first != list.path() ||
-          count != static_cast<LRESULT>(shown->second.size())) {
-        shown->first = list.path();
-        shown->second = list.names();
-        ::SendMessageW(item.hwnd, WM_SETREDRAW, FALSE, 0);
-        ::SendMessageW(item.hwnd, LB_RESETCONTENT, 0, 0);
-        for (const std::string& name : shown->second) {
-          ::SendMessageW(item.hwnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
-        }
-        ::SendMessageW(item.hwnd, WM_SETREDRAW, TRUE, 0);
-        ::InvalidateRect(item.hwnd, nullptr, TRUE);
-      }
-      LRESULT selected = LB_ERR;
-      if (!list.file_name().empty()) {
-        const std::wstring name = Wide(list.file_name());
-        // The search ignores letter case; the selection must not.
-        selected = ::SendMessageW(item.hwnd, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                  reinterpret_cast<LPARAM>(name.c_str()));
-        if (selected >= 0 && ListText(item.hwnd, static_cast<int>(selected), LB_GETTEXTLEN, LB_GETTEXT) != name) {
-          selected = LB_ERR;
-        }
-      }
-      ::SendMessageW(item.hwnd, LB_SETCURSEL, selected >= 0 ? static_cast<WPARAM>(selected) : static_cast<WPARAM>(-1),
-                     0);
-    };
-    item.on_command = [&w = w_, &item, &list](int code) {
-      const LRESULT chosen = ::SendMessageW(item.hwnd, LB_GETCURSEL, 0, 0);
-      if (chosen < 0) return;
-      const std::wstring name = ListText(item.hwnd, static_cast<int>(chosen), LB_GETTEXTLEN, LB_GETTEXT);
-      if (code == LBN_SELCHANGE) {
-        list.Click(Utf8(name));
-      } else if (code == LBN_DBLCLK) {
-        // The first click of the double click has already selected the file into the side.
-        w.OpenPreview(list.path() / std::filesystem::path(name));
-      }
-    };
-    Finish(item);
+    Finish(item, Bind(item.hwnd, list, [&w = w_, &list](const std::string& name) {
+             w.OpenPreview(FileListPreview(w.form_, list.index().value_or(0), name));
+           }));
   }
 
  private:
@@ -307,7 +156,9 @@ class Form01Window::Builder {
     return item;
   }
 
-  void Finish(Item& item) {
+  void Finish(Item& item, Binding binding) {
+    item.sync = std::move(binding.sync);
+    item.on_command = std::move(binding.on_command);
     w_.FitFont(item);
     if (item.row->visible) ::ShowWindow(item.hwnd, SW_SHOWNA);
     const std::size_t index = static_cast<std::size_t>(&item - w_.items_.data());
@@ -337,8 +188,7 @@ Form01Window::Form01Window(Form01& form, HINSTANCE instance, std::function<void(
   ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Font(Form01WindowLayout().font)), FALSE);
   SetWindowSize();
 
-  const auto drives = platform::Drives();
-  for (int s = 0; s < kSides; ++s) form_.Drive1(s).SetDrives(drives, VolumeOf(form_.Dir1(s).path(), drives));
+  SetUpDriveLists(form_, platform::Drives());
 
   items_.reserve(form_.controls().size());
   form_.VisitControls(Builder(*this));
@@ -565,15 +415,14 @@ void Form01Window::ProcessPendingMessages() {
 void Form01Window::OpenPreview(const std::filesystem::path& path) { OpenWaveformPreview(path, hwnd_, instance_); }
 
 void Form01Window::UpdateStatusTip() {
-  const std::filesystem::path& merged = form_.last_merged_file();
-  status_tip_ = merged.empty() ? std::wstring() : L"ダブルクリックで波形表示: " + merged.filename().wstring();
+  status_tip_ = Wide(StatusLineTip(form_));
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof(tool);
   tool.hwnd = hwnd_;
   tool.uId = reinterpret_cast<UINT_PTR>(ControlWindow(form_.StatusLine()));
   tool.lpszText = status_tip_.data();
   ::SendMessageW(tool_tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-  ::SendMessageW(tool_tip_, TTM_ACTIVATE, merged.empty() ? FALSE : TRUE, 0);
+  ::SendMessageW(tool_tip_, TTM_ACTIVATE, status_tip_.empty() ? FALSE : TRUE, 0);
 }
 
 void Form01Window::EndProgram() {
@@ -599,13 +448,12 @@ LRESULT Form01Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       Item* item = lparam ? ItemOf(reinterpret_cast<HWND>(lparam)) : nullptr;
       if (item && item->on_command) item->on_command(HIWORD(wparam));
       if (item && (item->control->id().name == ControlName::InFileName) && HIWORD(wparam) == STN_DBLCLK) {
-        const int s = item->control->index().value_or(0);
-        const std::string& name = form_.InFileName(s).caption();
-        if (!name.empty()) OpenPreview(form_.side_directory(s) / std::filesystem::path(Wide(name)));
+        if (const auto selected = SelectedFilePreview(form_, item->control->index().value_or(0))) {
+          OpenPreview(*selected);
+        }
       }
-      if (item && item->control->id().name == ControlName::StatusLine && HIWORD(wparam) == STN_DBLCLK &&
-          !form_.last_merged_file().empty()) {
-        OpenPreview(form_.last_merged_file());
+      if (item && item->control->id().name == ControlName::StatusLine && HIWORD(wparam) == STN_DBLCLK) {
+        if (const auto merged = StatusLinePreview(form_)) OpenPreview(*merged);
       }
       return 0;
     }

@@ -96,7 +96,6 @@ class Form01Window {
   std::optional<std::pair<float, float>> placed_at_;
   bool wait_cursor_ = false;
   bool ending_ = false;
-  bool syncing_ = false;  // a change made here, not by the user
   std::optional<std::filesystem::path> directory_to_open_;
   // Last member: its observations end before anything they touch goes.
   std::vector<std::pair<Observable*, Observable::Token>> observations_;

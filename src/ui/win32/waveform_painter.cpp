@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "ui/form01_layout.h"
+#include "ui/picture_style.h"
 #include "ui/plot_geometry.h"
 #include "ui/waveform_picture.h"
 #include "ui/win32/wide_text.h"
@@ -12,27 +13,10 @@
 namespace memmerge::ui::win32 {
 namespace {
 
-// Sizes in pixels of the device drawn on, as the Qt view's picture has them.
-constexpr int kMargin = 8;
-constexpr int kTextPixels = 12;
-constexpr int kBoxPadding = 3;
-constexpr int kItemGap = 12;
-constexpr int kStripGap = 6;
-constexpr int kTriggerMarkHeight = 14;
-constexpr int kTickLength = 4;
-constexpr int kTimeTickSpacing = 80;  // at least, between two time labels
-constexpr int kLabelGap = 6;
+// Every size and colour is the one picture style both painters take.
+constexpr const PictureStyle& kStyle = kPictureStyle;
 
-const COLORREF kGround = RGB(255, 255, 255);
-const COLORREF kText = RGB(0, 0, 0);
-const COLORREF kFrame = RGB(150, 150, 150);
-const COLORREF kGrid = RGB(228, 228, 228);
-const COLORREF kZeroLine = RGB(170, 170, 170);
-const COLORREF kTrigger = RGB(220, 0, 0);
-const COLORREF kValueBack = RGB(kValueLabelBack.red, kValueLabelBack.green, kValueLabelBack.blue);
-// Dark enough on white, none of them the trigger's red.
-const COLORREF kTraces[] = {RGB(0, 64, 192),  RGB(0, 128, 0),  RGB(128, 0, 160), RGB(160, 80, 0),
-                            RGB(0, 128, 128), RGB(64, 64, 64), RGB(96, 96, 0),   RGB(192, 0, 128)};
+COLORREF Colour(const Rgb& rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
 
 // A rectangle as the picture measures it: right and bottom are the last pixels inside.
 struct Box {
@@ -90,9 +74,9 @@ class Tools {
 };
 
 HFONT PlotFont(bool bold) {
-  return ::CreateFontW(-kTextPixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+  return ::CreateFontW(-kStyle.text_pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                       L"ＭＳ Ｐゴシック");
+                       Wide(kStyle.font).c_str());
 }
 
 // The two fonts of the picture and the heights of a line of text and a value box.
@@ -116,7 +100,8 @@ class Lettering {
     ::SelectObject(dc_, old);
     return size.cx;
   }
-  void Draw(HFONT font, const Box& box, UINT alignment, const std::wstring& text, COLORREF colour = kText) const {
+  void Draw(HFONT font, const Box& box, UINT alignment, const std::wstring& text,
+            COLORREF colour = Colour(kStyle.text)) const {
     ::SelectObject(dc_, font);
     ::SetTextColor(dc_, colour);
     RECT rect = box.rect();
@@ -143,15 +128,15 @@ class Lettering {
 };
 
 int BoxWidth(const Lettering& texts, const std::wstring& text) {
-  return texts.Width(texts.bold, text) + 2 * kBoxPadding + 2;
+  return texts.Width(texts.bold, text) + 2 * kStyle.box_padding + 2;
 }
 
 // A value as the window shows one: bold on cyan inside a single-line border. Returns
 // the box's width.
 int DrawValueBox(Tools& tools, const Lettering& texts, int left, int top, int height, const std::wstring& text) {
   const Box box{left, top, BoxWidth(texts, text), height};
-  tools.Fill(box, kValueBack);
-  tools.Pen(kText);
+  tools.Fill(box, Colour(kStyle.value_back));
+  tools.Pen(Colour(kStyle.text));
   tools.Outline(box);
   texts.Draw(texts.bold, box, DT_CENTER, text);
   return box.width;
@@ -170,7 +155,7 @@ struct Frame {
 void DrawHeader(Tools& tools, const Lettering& texts, const Box& line, const Waveform& waveform,
                 const std::wstring& name) {
   texts.Draw(texts.bold, line, DT_LEFT, name);
-  int x = line.left + texts.Width(texts.bold, name) + 2 * kItemGap;
+  int x = line.left + texts.Width(texts.bold, name) + 2 * kStyle.item_gap;
   for (const PictureHeaderItem& item : PictureHeaderItems(waveform)) {
     const std::wstring caption = Wide(item.caption);
     const std::wstring value = Wide(item.value);
@@ -185,7 +170,7 @@ void DrawHeader(Tools& tools, const Lettering& texts, const Box& line, const Wav
       texts.Draw(texts.regular, Box{x + 2, line.top, line.right() - x, line.height}, DT_LEFT, unit);
       x += 2 + texts.Width(texts.regular, unit);
     }
-    x += kItemGap;
+    x += kStyle.item_gap;
   }
 }
 
@@ -230,21 +215,21 @@ Frame FrameOf(const Box& area, const Box& header, const Lettering& texts, const 
     unit_width = std::max(unit_width, texts.Width(texts.regular, Wide(" " + PlotScaleOf(channel).unit)));
   }
   frame.value_width = texts.Width(texts.regular, L"-0000.00") + unit_width;
-  frame.labels_left = area.left + kMargin;
-  const int left = frame.labels_left + frame.label_width + kLabelGap + frame.value_width + kLabelGap;
-  const int right = area.right() - kMargin - texts.Width(texts.regular, L"-000") / 2;
-  const int top = header.bottom() + 1 + kTriggerMarkHeight + 4;
-  const int bottom = area.bottom() - kMargin - 2 * texts.line - kTickLength - 4;
+  frame.labels_left = area.left + kStyle.margin;
+  const int left = frame.labels_left + frame.label_width + kStyle.label_gap + frame.value_width + kStyle.label_gap;
+  const int right = area.right() - kStyle.margin - texts.Width(texts.regular, L"-000") / 2;
+  const int top = header.bottom() + 1 + kStyle.trigger_mark_height + 4;
+  const int bottom = area.bottom() - kStyle.margin - 2 * texts.line - kStyle.tick_length - 4;
   frame.plot = BoxOf(left, top, right, bottom);
   return frame;
 }
 
 void DrawTimeAxis(Tools& tools, const Lettering& texts, const Box& plot, const TimeTicks& time) {
-  tools.Pen(kText);
-  const int labels_top = plot.bottom() + kTickLength + 2;
+  tools.Pen(Colour(kStyle.text));
+  const int labels_top = plot.bottom() + kStyle.tick_length + 2;
   for (std::size_t i = 0; i < time.values.size(); ++i) {
     const int x = time.x[i];
-    tools.Line(x, plot.bottom() + 1, x, plot.bottom() + kTickLength);
+    tools.Line(x, plot.bottom() + 1, x, plot.bottom() + kStyle.tick_length);
     const std::wstring text = Wide(TickText(time.values[i], time.step));
     const int width = texts.Width(texts.regular, text);
     texts.Draw(texts.regular, Box{x - width / 2 - 1, labels_top, width + 2, texts.line}, DT_CENTER, text);
@@ -260,23 +245,23 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
   const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
   // The scale fits the channel's whole record: its extremes are those of its columns.
   const ChannelPlotScale scale = PlotScaleOf(channel);
-  const StripValues strip = StripValuesOf(columns, scale, rect.height, texts.line + 6);
+  const StripValues strip = StripValuesOf(columns, scale, rect.height, texts.line + kStyle.value_tick_gap);
   const ValueAxis values(strip.span, rect.top, rect.height);
   const std::vector<double>& value_ticks = strip.ticks;
 
   // Grid, then the frame and the trace over it.
-  tools.Pen(kGrid);
+  tools.Pen(Colour(kStyle.grid));
   for (const int x : time.x) tools.Line(x, rect.top, x, rect.bottom());
   for (const double tick : value_ticks) {
     const int y = static_cast<int>(std::lround(values.YOf(tick)));
-    tools.Pen(tick == 0 ? kZeroLine : kGrid);
+    tools.Pen(tick == 0 ? Colour(kStyle.zero_line) : Colour(kStyle.grid));
     tools.Line(rect.left, y, rect.right(), y);
   }
-  tools.Pen(kFrame);
+  tools.Pen(Colour(kStyle.frame));
   tools.Outline(rect);
   const int saved = ::SaveDC(dc);
   ::IntersectClipRect(dc, rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
-  tools.Pen(kTraces[static_cast<std::size_t>(c) % std::size(kTraces)]);
+  tools.Pen(Colour(kStyle.TraceOf(c)));
   if (samples.by_columns()) {
     DrawColumns(tools, rect.left, columns, values, scale.per_count);
   } else {
@@ -290,7 +275,7 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
     const int top = std::clamp(y - texts.line / 2, rect.top, std::max(rect.top, rect.bottom() + 1 - texts.line));
     std::wstring text = Wide(TickText(tick, strip.step));
     if (!scale.unit.empty()) text += Wide(" " + scale.unit);
-    texts.Draw(texts.regular, Box{rect.left - kLabelGap - frame.value_width, top, frame.value_width, texts.line},
+    texts.Draw(texts.regular, Box{rect.left - kStyle.label_gap - frame.value_width, top, frame.value_width, texts.line},
                DT_RIGHT, text);
   }
 
@@ -308,18 +293,18 @@ void DrawTriggerMarker(HDC dc, Tools& tools, const Lettering& texts, const Box& 
   if (trigger < 0 || trigger >= waveform.sample_count()) return;
   // On the trigger sample's column, where its edge is drawn.
   const int x = plot.left + static_cast<int>(std::floor(samples.XOfSample(trigger)));
-  tools.Pen(kTrigger, PS_DASH);
+  tools.Pen(Colour(kStyle.trigger), PS_DASH);
   ::SetBkMode(dc, TRANSPARENT);
   tools.Line(x, plot.top - 2, x, plot.bottom());
   const int mark_bottom = plot.top - 3;
-  const int mark_top = mark_bottom - kTriggerMarkHeight + 4;
-  tools.Pen(kTrigger);
-  HGDIOBJ old = ::SelectObject(dc, tools.Brush(kTrigger));
+  const int mark_top = mark_bottom - kStyle.trigger_mark_height + 4;
+  tools.Pen(Colour(kStyle.trigger));
+  HGDIOBJ old = ::SelectObject(dc, tools.Brush(Colour(kStyle.trigger)));
   const POINT mark[] = {{x - 5, mark_top}, {x + 5, mark_top}, {x, mark_bottom}};
   ::Polygon(dc, mark, 3);
   ::SelectObject(dc, old);
-  texts.Draw(texts.regular, Box{x + 8, mark_bottom - kTriggerMarkHeight, 200, kTriggerMarkHeight}, DT_LEFT, L"トリガ",
-             kTrigger);
+  texts.Draw(texts.regular, Box{x + 8, mark_bottom - kStyle.trigger_mark_height, 200, kStyle.trigger_mark_height},
+             DT_LEFT, L"トリガ", Colour(kStyle.trigger));
 }
 
 }  // namespace
@@ -337,10 +322,10 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   const int saved = ::SaveDC(dc);
   const Box area = BoxOf(client.left, client.top, client.right - 1, client.bottom - 1);
   Tools tools(dc);
-  tools.Fill(area, kGround);
+  tools.Fill(area, Colour(kStyle.ground));
   ::SetBkMode(dc, TRANSPARENT);
   const Lettering texts(dc);
-  const Box header{area.left + kMargin, area.top + kMargin, area.width - 2 * kMargin, texts.box};
+  const Box header{area.left + kStyle.margin, area.top + kStyle.margin, area.width - 2 * kStyle.margin, texts.box};
   DrawHeader(tools, texts, header, waveform_, name_);
 
   const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
@@ -348,8 +333,8 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   if (frame.plot.width >= 2 && frame.plot.height >= channel_count && channel_count > 0) {
     Reduce(frame.plot.width);
     const SampleAxis samples(waveform_.sample_count(), frame.plot.width);
-    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot.left, frame.plot.width, kTimeTickSpacing);
-    const std::vector<Band> bands = StripBands(frame.plot.top, frame.plot.height, channel_count, kStripGap);
+    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot.left, frame.plot.width, kStyle.time_tick_spacing);
+    const std::vector<Band> bands = StripBands(frame.plot.top, frame.plot.height, channel_count, kStyle.strip_gap);
     for (int c = 0; c < channel_count; ++c) {
       const Band& band = bands[static_cast<std::size_t>(c)];
       const Box strip{frame.plot.left, band.top, frame.plot.width, band.height};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/message.h"
+#include "ui/view_actions.h"
 #include "ui/waveform.h"
 #include "ui/win32/export_action.h"
 #include "ui/win32/icon_handle.h"
@@ -24,7 +25,7 @@ constexpr int kButtonHeight = 26;
 constexpr int kButtonMinWidth = 88;
 constexpr int kButtonPadding = 24;
 
-std::wstring PreviewCaption(const std::filesystem::path& path) { return L"波形表示 - " + path.filename().wstring(); }
+std::wstring PreviewCaption(const std::filesystem::path& path) { return Wide(ui::PreviewCaption(path)); }
 
 // The recording and its painter, owned by the preview's window.
 struct Preview {

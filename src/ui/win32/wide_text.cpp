@@ -1,26 +1,13 @@
 #include "ui/win32/wide_text.h"
 
-#include <windows.h>
+#include "base/platform/windows/windows_text.h"
 
 namespace memmerge::ui::win32 {
 
-std::wstring Wide(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
-  return wide;
-}
+// The platform layer converts for the whole program; the view only adds the line ends.
+std::wstring Wide(std::string_view text) { return platform::windows::WideFromUtf8(text); }
 
-std::string Utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
+std::string Utf8(std::wstring_view text) { return platform::windows::Utf8FromWide(text); }
 
 std::wstring WideLines(std::string_view text) {
   const std::wstring wide = Wide(text);
