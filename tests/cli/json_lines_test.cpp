@@ -10,7 +10,7 @@
 
 #include "cli_test_support.h"
 #include "memfile/file_io.h"
-#include "run_plan_fixture.h"
+#include "pairing_set.h"
 
 namespace memmerge::cli::testing {
 namespace {
