@@ -28,6 +28,7 @@
 #include "memfile/date_time.h"
 #include "memfile/header_block.h"
 #include "memfile/mem_writer.h"
+#include "memfile/platform/platform.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ void MeasureDirectory(const std::filesystem::path& dir, int repetitions, double&
     std::exit(1);
   }
   std::vector<std::string> paths;
-  for (const auto& name : *listed) paths.push_back(memmerge::PathInDirectory(dir, name).string());
+  for (const auto& name : *listed) paths.push_back(memmerge::platform::PathInDirectory(dir, name).string());
 
   std::uint64_t checksum = 0;
   BareLoop(paths, checksum);  // warm the caches once for both

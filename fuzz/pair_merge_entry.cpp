@@ -66,7 +66,7 @@ class PairHost final : public RunObserver {
   fs::path SourcePath(int side) const { return sides_[side].directory / kSourceName; }
   fs::path OutputPath() const { return output_directory_ / platform::PathFromUtf8(kOutputName); }
   const fs::path& output_directory() const { return output_directory_; }
-  std::string Reason() const { return reports[0].failure ? EnglishText(*reports[0].failure) : std::string(); }
+  std::string Reason() const { return reports[0].merged() ? std::string() : EnglishText(reports[0].outcome.error()); }
 
   std::vector<PairReport> reports;
   std::vector<fs::path> deleted;
@@ -182,8 +182,8 @@ std::string FuzzPairMerge(std::span<const std::uint8_t> data) {
   if (host.reports.size() != 1 || summary.merged + summary.failed != 1 || summary.without_partner != 0) {
     return "the walk did not make exactly one pair";
   }
-  if (host.reports[0].merged != (summary.merged == 1)) return "the report and the summary disagree";
-  return host.reports[0].merged ? CheckMerged(host, parts) : CheckFailed(host, parts);
+  if (host.reports[0].merged() != (summary.merged == 1)) return "the report and the summary disagree";
+  return host.reports[0].merged() ? CheckMerged(host, parts) : CheckFailed(host, parts);
 }
 
 }  // namespace memmerge::fuzz

@@ -54,7 +54,7 @@ std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem
   });
   if (!listed) return removed;
   for (const std::string& name : candidates) {
-    if (platform::RemoveIfAbandoned(directory, name)) removed.push_back(directory / platform::PathFromUtf8(name));
+    if (platform::RemoveIfAbandoned(directory, name)) removed.push_back(platform::PathInDirectory(directory, name));
   }
   return removed;
 }
@@ -124,7 +124,7 @@ Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& t
     const std::string staging_name = "." + name + std::string(kPartialMarker) +
                                      std::to_string(platform::CurrentProcessId()) + "-" +
                                      std::to_string(random() % 1'000'000'000);
-    const std::filesystem::path staging = directory / platform::PathFromUtf8(staging_name);
+    const std::filesystem::path staging = platform::PathInDirectory(directory, staging_name);
     auto file = platform::CreateNewFile(staging);
     if (file) return StagedOutputFile(target, staging, std::move(*file));
     const platform::SystemError& error = file.error();

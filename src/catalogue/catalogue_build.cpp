@@ -18,11 +18,13 @@ namespace {
 // listing found a regular file; should the name have become a directory or a pipe
 // since, the read fails rather than hangs. path is UTF-8, as messages show it.
 Result<std::size_t> ReadFirstBytes(const std::string& path, std::span<std::uint8_t> out) {
-  bool open_failed = false;
-  const auto got = platform::ReadFileStart(platform::PathFromUtf8(path), out, open_failed);
+  const auto got = platform::ReadFileStart(platform::PathFromUtf8(path), out);
   if (got) return *got;
-  if (open_failed) return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, path, got.error().reason));
-  return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, path, got.error().reason));
+  const platform::FileStartFailure& failure = got.error();
+  if (failure.step == platform::FileStartFailure::Open) {
+    return MakeError(ErrorKind::CannotOpen, Msg(MessageId::CannotOpenFile, path, failure.system.reason));
+  }
+  return MakeError(ErrorKind::ReadFailed, Msg(MessageId::ReadFailed, path, failure.system.reason));
 }
 
 // The file's start time; the file is closed when this returns, before the next one is
@@ -56,7 +58,7 @@ Result<CatalogueBuild> BuildCatalogue(const std::filesystem::path& directory, co
 
   report(CatalogueStage::LoadingTimes);
   // One buffer for every file's path: the directory part stays, the name changes.
-  std::string path = platform::Utf8Of(PathInDirectory(directory, ""));
+  std::string path = platform::Utf8Of(platform::PathInDirectory(directory, ""));
   const std::size_t directory_length = path.size();
   for (std::string& name : *names) {
     path.resize(directory_length);

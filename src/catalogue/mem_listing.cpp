@@ -24,17 +24,6 @@ bool IsMemFileName(std::string_view name) {
   return dot != std::string_view::npos && EqualsIgnoringCase(name.substr(dot + 1), "mem");
 }
 
-std::filesystem::path PathInDirectory(const std::filesystem::path& directory, std::string_view name) {
-  // Joined as text: path's operator/ would drop the directory for a name that starts
-  // with a separator.
-  std::filesystem::path::string_type joined = directory.native();
-  if (!joined.empty() && joined.back() != std::filesystem::path::preferred_separator && joined.back() != '/') {
-    joined += std::filesystem::path::preferred_separator;
-  }
-  joined += platform::PathFromUtf8(name).native();
-  return joined;
-}
-
 Result<std::vector<std::string>> ListMemFiles(const std::filesystem::path& directory) {
   std::vector<std::string> names;
   const auto listed = platform::ListDirectory(directory, [&](const platform::DirectoryEntry& entry) {

@@ -13,10 +13,6 @@ namespace memmerge {
 /// ".mem" in any letter case ("A0001.MEM", "a.Mem"), and not a hidden dot-file.
 bool IsMemFileName(std::string_view name);
 
-/// The directory's path, one separator and the name; a directory path that already ends
-/// in the separator (a root) gets no second one. An empty directory path gives the name.
-std::filesystem::path PathInDirectory(const std::filesystem::path& directory, std::string_view name);
-
 /// The bare names of the directory's regular files that IsMemFileName accepts, in the
 /// order the file system returns them; subdirectories (also one named x.mem) are left
 /// out. CannotOpen naming the directory when it cannot be listed.

@@ -76,23 +76,23 @@ class PrintingObserver final : public RunObserver {
 
   void PairFinished(const PairReport& report) override {
     if (json_) {
-      nlohmann::ordered_json line = {{"event", report.merged ? "merged" : "failed"},
+      nlohmann::ordered_json line = {{"event", report.merged() ? "merged" : "failed"},
                                      {"master", report.master_name},
                                      {"slave", report.slave_name},
                                      {"output", DisplayPath(report.output_path)}};
-      if (report.merged) {
+      if (report.merged()) {
         line["aligned"] = report.aligned;
       } else {
-        line["error"] = ErrorJson(*report.failure);
+        line["error"] = ErrorJson(report.outcome.error());
       }
       PrintJsonLine(line, context_.out);
-    } else if (report.merged) {
+    } else if (report.merged()) {
       context_.out << "merged  " << report.master_name << " + " << report.slave_name << " -> "
                    << DisplayPath(report.output_path) << (report.aligned ? " (aligned)" : " (resampled)") << "\n";
     }
-    if (!report.merged) {
+    if (!report.merged()) {
       context_.err << "failed  " << report.master_name << " + " << report.slave_name << ": "
-                   << EnglishText(*report.failure) << "\n";
+                   << EnglishText(report.outcome.error()) << "\n";
     }
   }
   void SourceDeleted(const std::filesystem::path& path) override {
@@ -133,15 +133,15 @@ int PrintPlan(const RunPreview& preview, bool json, CommandContext& context) {
                                      {"start_difference_seconds", pair.start_difference_seconds},
                                      {"replaces_existing", pair.replaces_existing}};
       line["case"] =
-          pair.failure ? nlohmann::ordered_json() : nlohmann::ordered_json(pair.aligned ? "aligned" : "resampled");
-      line["error"] = pair.failure ? ErrorJson(*pair.failure) : nlohmann::ordered_json();
+          pair.outcome ? nlohmann::ordered_json(pair.aligned ? "aligned" : "resampled") : nlohmann::ordered_json();
+      line["error"] = pair.outcome ? nlohmann::ordered_json() : ErrorJson(pair.outcome.error());
       PrintJsonLine(line, context.out);
       continue;
     }
     context.out << "plan    " << master.master_name << " + " << pair.slave_name << " -> "
                 << DisplayPath(pair.output_path);
-    if (pair.failure) {
-      context.out << " would fail: " << EnglishText(*pair.failure) << "\n";
+    if (!pair.outcome) {
+      context.out << " would fail: " << EnglishText(pair.outcome.error()) << "\n";
       continue;
     }
     const std::int64_t difference = pair.start_difference_seconds;

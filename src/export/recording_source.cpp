@@ -11,10 +11,7 @@ Result<RecordingSource> OpenRecordingSource(const std::filesystem::path& path) {
   auto header = ReadRecordingHeader(path);
   if (!header) return header.error();
   const std::string name = DisplayPath(path);
-  if (header->AnalogChannelCount() < 1) {
-    return MakeError(ErrorKind::Unusable, Msg(MessageId::NoActiveChannel, name));
-  }
-  if (header->TotalSampleCount < 1) return MakeError(ErrorKind::Unusable, Msg(MessageId::WaveformNoSamples, name));
+  if (auto usable = CheckUsableForData(*header, name); !usable) return usable.error();
   auto file = ReadOnlyFile::Open(path);
   if (!file) return file.error();
   const auto channels = DataSectionChannels(*file, *header);

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "base/file_io.h"
 #include "base/output_file.h"
 #include "base/page_buffer.h"
 #include "base/result.h"
+#include "memfile/recording_header.h"
 #include "memfile/word_format.h"
 
 namespace memmerge {
@@ -50,6 +52,12 @@ class WordTable {
 
 static_assert(sizeof(StoredWord) == 2, "stored words are packed byte pairs");
 
+/// Whether a recording's header lets its data section be read: Unusable, naming the
+/// file, when it has no active analog channel, no sample, or a header block count that
+/// does not lie beyond its last channel block. The one check of this for the merge, the
+/// export and the preview, so that each fault has one message wherever it is met.
+Status CheckUsableForData(const RecordingHeader& header, const std::string& name);
+
 /// TooShort, naming the file, when the file ends before a section of C x N words at
 /// byte D x 512 does; reads nothing.
 Status CheckDataSectionInFile(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
@@ -63,6 +71,12 @@ Result<WordTable> ReadDataSection(const ReadOnlyFile& file, std::int64_t header_
 /// The same read into memory the caller owns: dest must hold 2 x C x N bytes.
 Status ReadDataSectionInto(const ReadOnlyFile& file, std::int64_t header_block_count, std::int64_t channels,
                            std::int64_t samples, std::span<std::uint8_t> dest);
+
+/// Reads samples first .. first + count - 1 of the recording's data section, every
+/// active analog channel's word of each, in file order into dest (channels x count
+/// words). Expects the file checked to hold the section (CheckDataSectionInFile).
+Status ReadDataRows(const ReadOnlyFile& file, const RecordingHeader& header, std::int64_t first, std::int64_t count,
+                    StoredWord* dest);
 
 /// Writes the whole table at the output's current position in one write.
 Status WriteDataSection(StagedOutputFile& output, const WordTable& table);

@@ -1,25 +1,26 @@
 #include "merge/chunk_pipeline.h"
 
 #include <algorithm>
+#include <cassert>
 #include <system_error>
 #include <utility>
 
 namespace memmerge {
 
 ChunkPipeline::ChunkPipeline(std::int64_t chunk_count, std::size_t chunk_bytes, int buffer_count,
-                             PrepareFunction prepare, WriteFunction write)
+                             PrepareFunction prepare, WriteFunction write, Threads threads)
     : chunk_count_(std::max<std::int64_t>(chunk_count, 0)), prepare_(std::move(prepare)), write_(std::move(write)) {
-  const int count = std::max(buffer_count, 2);
-  buffers_.reserve(static_cast<std::size_t>(count));
-  for (int b = 0; b < count; ++b) buffers_.emplace_back(chunk_bytes, false);
+  assert(buffer_count >= 1);
+  buffers_.reserve(static_cast<std::size_t>(buffer_count));
+  for (int b = 0; b < buffer_count; ++b) buffers_.emplace_back(chunk_bytes, false);
   prepared_chunk_.assign(buffers_.size(), -1);
   try {
-    thread_ = std::thread([this] { DoQueued(); });
+    if (threads == Threads::Two) thread_ = std::thread([this] { DoQueued(); });
   } catch (const std::system_error&) {
     // Without a second thread every job is done in turn: the same output, only slower.
   }
   try {
-    for (int b = 0; b < count && b < chunk_count_; ++b) Enqueue({Job::Prepare, b, b, 0});
+    for (int b = 0; b < buffer_count && b < chunk_count_; ++b) Enqueue({Job::Prepare, b, 0});
   } catch (...) {
     Stop(true);  // no destructor runs for an object not made
     throw;
@@ -28,14 +29,22 @@ ChunkPipeline::ChunkPipeline(std::int64_t chunk_count, std::size_t chunk_bytes, 
 
 ChunkPipeline::~ChunkPipeline() { Stop(true); }
 
-std::span<std::uint8_t> ChunkPipeline::Next() {
-  const auto b = static_cast<std::size_t>(next_ % static_cast<std::int64_t>(buffers_.size()));
+// Chunk n lives in buffer n % buffers: a buffer takes the chunk that comes as many
+// chunks later as there are buffers, once its chunk is written.
+ChunkPipeline::Slot ChunkPipeline::SlotOf(std::int64_t chunk) {
+  const auto b = static_cast<int>(chunk % static_cast<std::int64_t>(buffers_.size()));
+  PageBuffer& buffer = buffers_[static_cast<std::size_t>(b)];
+  return {chunk, b, {buffer.data(), buffer.size()}};
+}
+
+ChunkPipeline::Slot ChunkPipeline::Next() {
+  const Slot slot = SlotOf(next_);
   {
     std::unique_lock lock(mutex_);
-    prepared_.wait(lock, [&] { return prepared_chunk_[b] == next_ || thrown_; });
+    prepared_.wait(lock, [&] { return prepared_chunk_[static_cast<std::size_t>(slot.buffer)] == next_ || thrown_; });
   }
   RethrowFromThread();
-  return {buffers_[b].data(), buffers_[b].size()};
+  return slot;
 }
 
 void ChunkPipeline::Deliver(std::size_t bytes) { Release(bytes); }
@@ -44,11 +53,10 @@ void ChunkPipeline::Skip() { Release(std::nullopt); }
 
 void ChunkPipeline::Release(std::optional<std::size_t> bytes) {
   const auto count = static_cast<std::int64_t>(buffers_.size());
-  const std::int64_t chunk = next_++;
-  const int b = static_cast<int>(chunk % count);
-  if (bytes) Enqueue({Job::Write, b, chunk, *bytes});
-  // The buffer takes the chunk that comes count chunks later, once it is written.
-  if (chunk + count < chunk_count_) Enqueue({Job::Prepare, b, chunk + count, 0});
+  const Slot slot = SlotOf(next_++);
+  if (bytes) Enqueue({Job::Write, slot.chunk, *bytes});
+  // Queued after the write, so the buffer is refilled only once it is written.
+  if (slot.chunk + count < chunk_count_) Enqueue({Job::Prepare, slot.chunk + count, 0});
 }
 
 void ChunkPipeline::Enqueue(const Job& job) {
@@ -64,13 +72,13 @@ void ChunkPipeline::Enqueue(const Job& job) {
 }
 
 void ChunkPipeline::Do(const Job& job) {
-  PageBuffer& buffer = buffers_[static_cast<std::size_t>(job.buffer)];
+  const Slot slot = SlotOf(job.chunk);
   try {
     if (job.kind == Job::Prepare) {
-      prepare_(job.chunk, {buffer.data(), buffer.size()});
-    } else if (!failure_) {
-      // failure_ is read by the calling thread only once this one has been joined.
-      if (auto written = write_({buffer.data(), job.bytes}); !written) failure_ = written.error();
+      prepare_(slot);
+    } else if (written_) {
+      // written_ is read by the calling thread only once this one has been joined.
+      if (auto written = write_(slot.memory.first(job.bytes)); !written) written_ = written;
     }
   } catch (...) {
     const std::lock_guard lock(mutex_);
@@ -79,7 +87,7 @@ void ChunkPipeline::Do(const Job& job) {
   if (job.kind == Job::Prepare) {
     {
       const std::lock_guard lock(mutex_);
-      prepared_chunk_[static_cast<std::size_t>(job.buffer)] = job.chunk;
+      prepared_chunk_[static_cast<std::size_t>(slot.buffer)] = job.chunk;
     }
     prepared_.notify_one();
   }
@@ -121,8 +129,7 @@ void ChunkPipeline::RethrowFromThread() {
 Status ChunkPipeline::Finish() {
   Stop(false);
   RethrowFromThread();
-  if (failure_) return *failure_;
-  return {};
+  return written_;
 }
 
 }  // namespace memmerge

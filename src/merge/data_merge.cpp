@@ -1,11 +1,8 @@
 #include "merge/data_merge.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <optional>
-#include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "memfile/data_section.h"
@@ -16,63 +13,25 @@
 #include "memfile/word_format.h"
 #include "merge/sample_kernels.h"
 #include "merge/slave_time_map.h"
+#include "merge/slave_window.h"
+#include "merge/value_fault.h"
 
 namespace memmerge {
 namespace {
 
+using detail::Check;
 using detail::CopyColumns;
-using detail::DecodeScaled;
+using detail::Fault;
+using detail::FirstFault;
 using detail::Fits16;
 using detail::InterpolateRow;
 using detail::InterpolationCannotFail;
 using detail::Scale;
 using detail::Scaled;
+using detail::SlaveWindow;
 using detail::ValueRange;
+using detail::WindowStatus;
 using detail::WithScale;
-
-// Where and why a value left what its word format or 16 bits hold. The hot loops only
-// record this; the message is built once, outside them.
-struct Fault {
-  enum Kind { None, Undecodable, CannotNegate, Unencodable, ScaledTooLarge, DifferenceTooLarge } kind = None;
-  std::int64_t channel = 0;  // 0-based within the side
-  std::int64_t sample = 0;
-  int value = 0;  // the value that did not fit, or y1 of a difference
-  int other = 0;  // y0 of a difference
-  StoredWord word{};
-  bool at_master_sample = false;  // sample counts master samples (resampled slave columns)
-
-  explicit operator bool() const { return kind != None; }
-};
-
-std::string WordText(StoredWord word) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X%02X", word.b0, word.b1);
-  return text;
-}
-
-Error FaultError(const Fault& fault, const ReadOnlyFile& file, WordFormat target_format, float factor) {
-  const std::string name = DisplayPath(file.path());
-  const auto channel = fault.channel + 1;
-  const Message where = Msg(fault.at_master_sample ? MessageId::MasterSampleAt : MessageId::SampleAt, fault.sample);
-  const auto error = [](Message message) { return MakeError(ErrorKind::ValueLimit, std::move(message)); };
-  switch (fault.kind) {
-    case Fault::Undecodable:
-      return error(Msg(MessageId::WordNotOffset8192, name, channel, where, WordText(fault.word)));
-    case Fault::CannotNegate:
-      return error(Msg(MessageId::CannotInvertMinimum, name, channel, where));
-    case Fault::Unencodable:
-      return error(Msg(
-          target_format == WordFormat::Offset8192 ? MessageId::ValueBeyondOffset8192 : MessageId::ValueBeyondSigned16,
-          name, channel, where, fault.value));
-    case Fault::ScaledTooLarge:
-      return error(Msg(MessageId::ScaledValueTooLarge, name, channel, where, fault.value, NumberText(factor)));
-    case Fault::DifferenceTooLarge:
-      return error(Msg(MessageId::DifferenceTooLarge, name, channel, where, fault.value, fault.other));
-    case Fault::None:
-      break;
-  }
-  return error(Verbatim(name));
-}
 
 // The invert flags of one side's channels as bytes: the hot loops test them per word.
 std::vector<char> InvertFlags(const ChannelSet& inverted, std::int64_t channels) {
@@ -85,63 +44,7 @@ std::vector<char> InvertFlags(const ChannelSet& inverted, std::int64_t channels)
 
 bool Any(const std::vector<char>& flags) { return std::find(flags.begin(), flags.end(), 1) != flags.end(); }
 
-// The checks of the data merge. The merge of a whole record in memory ran them one
-// after the other, each over the whole record: aligned, the master's inverted channels
-// and then the slave's channels; resampling, every slave value, then the master's
-// inverted channels, then the interpolation.
-enum class Check { SlaveValues, MasterInversion, AlignedSlave, Interpolation };
-
-// Of the faults the chunks have found so far, the one that merge met first. A chunk
-// runs every check on its own rows, so a later chunk may still find a fault that an
-// earlier check would have met.
-class FirstFault {
- public:
-  explicit FirstFault(Check first_check) : first_check_(first_check) {}
-
-  void Offer(const Fault& fault, Check check) {
-    if (!fault || (found() && !(Key(fault, check) < Key(fault_, check_)))) return;
-    fault_ = fault;
-    check_ = check;
-  }
-  bool found() const { return static_cast<bool>(fault_); }
-  // The first check of a case meets the record in the order it is streamed, sample by
-  // sample, so nothing found later can come before its first fault.
-  bool settled() const { return found() && check_ == first_check_; }
-
-  Error ToError(const DataMergeInput& in) const {
-    return FaultError(fault_, check_ == Check::MasterInversion ? in.master : in.slave, in.master_header.Format,
-                      in.sample_scale_factor);
-  }
-
- private:
-  static std::tuple<int, std::int64_t, std::int64_t> Key(const Fault& fault, Check check) {
-    switch (check) {
-      case Check::SlaveValues:
-        return {0, fault.sample, fault.channel};
-      case Check::MasterInversion:
-        return {1, fault.sample, fault.channel};
-      case Check::AlignedSlave:  // one channel after the other
-        return {2, fault.channel, fault.sample};
-      case Check::Interpolation:
-        break;
-    }
-    return {2, fault.sample, fault.channel};
-  }
-
-  Check first_check_;
-  Fault fault_;
-  Check check_ = Check::SlaveValues;
-};
-
 StoredWord* WordsOf(std::span<std::uint8_t> bytes) { return reinterpret_cast<StoredWord*>(bytes.data()); }
-
-// Rows first .. first + count - 1 of a source's data section.
-Status ReadRows(const ReadOnlyFile& file, const RecordingHeader& header, std::int64_t first, std::int64_t count,
-                void* dest) {
-  const std::int64_t channels = header.AnalogChannelCount();
-  const std::uint64_t offset = DataSectionOffset(header.HeaderBlockCount) + DataSectionBytes(channels, first);
-  return file.ReadExact(offset, {static_cast<std::uint8_t*>(dest), DataSectionBytes(channels, count)});
-}
 
 // Columns 0..C_M-1 of each chunk: the master's rows, read in turn, as stored or negated
 // where inverted.
@@ -161,7 +64,7 @@ class MasterColumns {
 
   // Rows k0 .. k0 + count - 1 into the merged rows of width words.
   Placed Place(std::int64_t k0, std::int64_t count, StoredWord* merged, std::int64_t width) {
-    if (auto read = ReadRows(in_.master, in_.master_header, k0, count, rows_.data()); !read) return {read, {}};
+    if (auto read = ReadDataRows(in_.master, in_.master_header, k0, count, rows_.data()); !read) return {read, {}};
     CopyColumns(rows_.data(), cm_, merged, width, cm_, count);
     if (!any_inverted_) return {};
     return {{}, Invert(k0, count, merged, width)};
@@ -208,9 +111,9 @@ class MergedChunks {
         master_(in, chunk_rows),
         placed_(kChunkBuffers),
         pipeline_((samples_ + chunk_rows - 1) / chunk_rows, DataSectionBytes(width_, chunk_rows), kChunkBuffers,
-                  [this](std::int64_t chunk, std::span<std::uint8_t> memory) {
-                    placed_[static_cast<std::size_t>(chunk % kChunkBuffers)] =
-                        master_.Place(first_row(chunk), rows(chunk), WordsOf(memory), width_);
+                  [this](const ChunkPipeline::Slot& slot) {
+                    placed_[static_cast<std::size_t>(slot.buffer)] =
+                        master_.Place(first_row(slot.chunk), rows(slot.chunk), WordsOf(slot.memory), width_);
                   },
                   write) {}
 
@@ -218,11 +121,11 @@ class MergedChunks {
   std::int64_t first_row(std::int64_t chunk) const { return chunk * chunk_rows_; }
   std::int64_t rows(std::int64_t chunk) const { return std::min(chunk_rows_, samples_ - first_row(chunk)); }
 
-  // Chunk after chunk: its rows, the master's columns in place.
-  StoredWord* Next() { return WordsOf(pipeline_.Next()); }
-  // How the master's columns of the chunk Next gave out last went.
-  const MasterColumns::Placed& placed(std::int64_t chunk) const {
-    return placed_[static_cast<std::size_t>(chunk % kChunkBuffers)];
+  // Chunk after chunk: its slot, the master's columns in place.
+  ChunkPipeline::Slot Next() { return pipeline_.Next(); }
+  // How the master's columns of the slot's chunk went.
+  const MasterColumns::Placed& placed(const ChunkPipeline::Slot& slot) const {
+    return placed_[static_cast<std::size_t>(slot.buffer)];
   }
   void Deliver(std::int64_t chunk) { pipeline_.Deliver(DataSectionBytes(width_, rows(chunk))); }
   void Skip() { pipeline_.Skip(); }
@@ -276,8 +179,9 @@ class AlignedMerge {
     FirstFault first(Check::MasterInversion);
     MergedChunks chunks(in_, chunk_rows_, write);
     for (std::int64_t n = 0; n < chunks.count(); ++n) {
-      StoredWord* merged = chunks.Next();
-      const auto& placed = chunks.placed(n);
+      const ChunkPipeline::Slot slot = chunks.Next();
+      StoredWord* merged = WordsOf(slot.memory);
+      const auto& placed = chunks.placed(slot);
       if (!placed.read) return placed.read;
       first.Offer(placed.fault, Check::MasterInversion);
       if (first.settled()) break;
@@ -296,7 +200,7 @@ class AlignedMerge {
   Status PlaceSlave(std::int64_t k0, std::int64_t count, StoredWord* merged, FirstFault& first) {
     const std::int64_t present = std::clamp<std::int64_t>(ns_ - k0, 0, count);
     if (present > 0) {
-      if (auto read = ReadRows(in_.slave, in_.slave_header, k0, present, slave_rows_.data()); !read) return read;
+      if (auto read = ReadDataRows(in_.slave, in_.slave_header, k0, present, slave_rows_.data()); !read) return read;
     }
     CopyColumns(slave_rows_.data(), cs_, merged + cm_, width_, cs_, present);
     for (std::int64_t r = present; r < count; ++r) {
@@ -338,125 +242,6 @@ class AlignedMerge {
   std::vector<StoredWord> slave_rows_;
 };
 
-// The slave's values, decoded and scaled, around the positions the interpolation needs.
-// The slave is read in order from its first sample and every word is checked once as it
-// arrives, so the first word that fails is the first in the file, as in a merge that
-// decoded the whole slave before anything else; only a few rows are kept. Positions
-// that run backwards (a negative rate) read rows again.
-class SlaveWindow {
- public:
-  SlaveWindow(const DataMergeInput& in, std::int64_t capacity, FirstFault& first)
-      : in_(in),
-        cs_(in.slave_header.AnalogChannelCount()),
-        ns_(in.slave_header.TotalSampleCount),
-        capacity_(capacity),
-        words_(static_cast<std::size_t>(cs_ * capacity)),
-        values_(static_cast<std::size_t>(cs_ * capacity)),
-        first_fault_(first) {}
-
-  bool Holds(std::int64_t lo, std::int64_t hi) const { return lo >= first_ && hi < end_; }
-  // Rows lo..hi (hi <= lo + 1, hi below N_S) into memory. False when the slave could not
-  // be read (read_error) or a word of it failed (given to the first fault).
-  bool Fetch(std::int64_t lo, std::int64_t hi) {
-    if (hi < checked_) {
-      // Rows checked before: read again a window that ends at hi when going backwards
-      // (the next positions lie below), or starts at lo.
-      const std::int64_t start = lo < first_ ? std::max<std::int64_t>(0, hi + 1 - capacity_) : lo;
-      const std::int64_t count = std::min(capacity_, checked_ - start);
-      range_ = {};
-      if (!Load(start, count, values_.data())) return false;
-      first_ = start;
-      end_ = start + count;
-      return true;
-    }
-    // Onwards: every row up to hi is read and checked in order, the rows from lo on kept.
-    if (end_ != checked_ || lo < first_) {
-      first_ = end_ = std::min(lo, checked_);
-      range_ = {};
-    }
-    while (end_ <= hi) {
-      if (first_ < lo) {
-        const std::int64_t kept_from = std::min(lo, end_);
-        std::memmove(values_.data(), Row(kept_from),
-                     static_cast<std::size_t>((end_ - kept_from) * cs_) * sizeof(double));
-        first_ = kept_from;
-        range_ = {};
-        for (std::int64_t i = 0; i < (end_ - first_) * cs_; ++i) range_.Add(static_cast<int>(values_[i]));
-      }
-      const std::int64_t count = std::min(capacity_ - (end_ - first_), ns_ - end_);
-      if (!Load(end_, count, values_.data() + (end_ - first_) * cs_)) return false;
-      end_ += count;
-      checked_ = std::max(checked_, end_);
-    }
-    return true;
-  }
-  // Row j, once in memory.
-  const double* Row(std::int64_t j) const { return values_.data() + (j - first_) * cs_; }
-  // The rows in memory: first_row() .. end_row() - 1.
-  std::int64_t first_row() const { return first_; }
-  std::int64_t end_row() const { return end_; }
-  // The values of the rows in memory.
-  const ValueRange& range() const { return range_; }
-
-  // Checks the rows no position reached: the whole-record merge decoded them too.
-  bool Drain() {
-    while (checked_ < ns_) {
-      const std::int64_t count = std::min(capacity_, ns_ - checked_);
-      range_ = {};
-      if (!Load(checked_, count, values_.data())) return false;
-      first_ = checked_;
-      end_ = checked_ = checked_ + count;
-    }
-    return true;
-  }
-
-  const std::optional<Error>& read_error() const { return read_error_; }
-
- private:
-  // Reads rows from .. from + count - 1 and decodes them into dest, widening the range.
-  bool Load(std::int64_t from, std::int64_t count, double* dest) {
-    if (auto read = ReadRows(in_.slave, in_.slave_header, from, count, words_.data()); !read) {
-      read_error_ = read.error();
-      return false;
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(words_.data());
-    const std::size_t words = static_cast<std::size_t>(count * cs_);
-    const double factor = in_.sample_scale_factor;
-    const Fault fault = WithWordFormat(in_.slave_header.Format, [&]<WordFormat Layout>() {
-      return WithScale(in_.sample_scale_factor, [&]<Scale S>() {
-        if (DecodeScaled<Layout, S>(bytes, words, factor, dest, range_)) return Fault{};
-        // Some word fails: the plain loop names the first.
-        for (std::size_t i = 0; i < words; ++i) {
-          const StoredWord word{bytes[2 * i], bytes[2 * i + 1]};
-          const auto c = static_cast<std::int64_t>(i) % cs_;
-          const auto j = from + static_cast<std::int64_t>(i) / cs_;
-          int value = 0;
-          if (!Decode<Layout>(word, value)) return Fault{Fault::Undecodable, c, j, 0, 0, word};
-          const int scaled = Scaled<S>(value, factor);
-          if (!Fits16(scaled)) return Fault{Fault::ScaledTooLarge, c, j, value};
-          range_.Add(scaled);
-          dest[i] = scaled;
-        }
-        return Fault{};
-      });
-    });
-    if (!fault) return true;
-    first_fault_.Offer(fault, Check::SlaveValues);
-    return false;
-  }
-
-  const DataMergeInput& in_;
-  std::int64_t cs_, ns_;
-  std::int64_t capacity_;
-  std::vector<StoredWord> words_;  // as read
-  std::vector<double> values_;     // rows first_ .. end_ - 1, decoded and scaled
-  ValueRange range_;               // of those rows
-  std::int64_t first_ = 0, end_ = 0;
-  std::int64_t checked_ = 0;  // rows 0 .. checked_ - 1 have been decoded without a fault
-  FirstFault& first_fault_;
-  std::optional<Error> read_error_;
-};
-
 Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, std::int32_t span) {
   if (samples <= static_cast<std::int64_t>(span) + 1) return {};
   return MakeError(ErrorKind::ValueLimit, Msg(MessageId::SamplesBeyondRecord, DisplayPath(file.path()), samples,
@@ -487,25 +272,27 @@ class ResampledMerge {
 
   Status Run(const ChunkPipeline::WriteFunction& write) {
     FirstFault first(Check::SlaveValues);
-    SlaveWindow window(in_, rows_.slave, first);
+    SlaveWindow window(in_, rows_.slave);
     MergedChunks chunks(in_, rows_.merged, write);
     const bool hardware = HardwareRoundsHalfToEven();
     for (std::int64_t n = 0; n < chunks.count(); ++n) {
-      StoredWord* merged = chunks.Next();
-      const auto& placed = chunks.placed(n);
+      const ChunkPipeline::Slot slot = chunks.Next();
+      StoredWord* merged = WordsOf(slot.memory);
+      const auto& placed = chunks.placed(slot);
       if (!placed.read) return placed.read;
       first.Offer(placed.fault, Check::MasterInversion);
       const std::int64_t k0 = chunks.first_row(n);
       const std::int64_t count = chunks.rows(n);
-      const Fault fault = WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
+      const SlaveColumns slave = WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
         const auto run = [&]<bool Inverted>() {
           return hardware ? Interpolate<Layout, Inverted, true>(window, k0, count, merged)
                           : Interpolate<Layout, Inverted, false>(window, k0, count, merged);
         };
         return Any(inverted_) ? run.template operator()<true>() : run.template operator()<false>();
       });
-      if (window.read_error()) return *window.read_error();
-      first.Offer(fault, Check::Interpolation);
+      if (!slave.window.read) return slave.window.read;
+      first.Offer(slave.window.fault, Check::SlaveValues);
+      first.Offer(slave.fault, Check::Interpolation);
       if (first.settled()) break;
       if (first.found()) {
         chunks.Skip();
@@ -513,16 +300,29 @@ class ResampledMerge {
         chunks.Deliver(n);
       }
     }
-    if (!first.settled() && !window.Drain() && window.read_error()) return *window.read_error();
+    if (!first.settled()) {
+      const WindowStatus drained = window.Drain();
+      if (!drained.read) return drained.read;
+      first.Offer(drained.fault, Check::SlaveValues);
+    }
     if (first.found()) return first.ToError(in_);
     return chunks.Finish();
   }
 
  private:
-  // Rows k0 .. k0 + count - 1 of the slave columns. An empty fault also when the window
-  // stopped: it holds the reason.
+  // How the slave columns of a chunk went: the window's status where it could not give
+  // the rows the positions need, else the interpolation's own fault, if any.
+  struct SlaveColumns {
+    SlaveColumns() = default;
+    SlaveColumns(Fault interpolation) : fault(interpolation) {}
+    SlaveColumns(WindowStatus stopped) : window(std::move(stopped)) {}
+    WindowStatus window;
+    Fault fault;
+  };
+
+  // Rows k0 .. k0 + count - 1 of the slave columns.
   template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
-  Fault Interpolate(SlaveWindow& window, std::int64_t k0, std::int64_t count, StoredWord* merged) {
+  SlaveColumns Interpolate(SlaveWindow& window, std::int64_t k0, std::int64_t count, StoredWord* merged) {
     StoredWord fill{};
     Encode<MasterLayout>(0, fill);
     const double last = slave_span_;
@@ -536,9 +336,11 @@ class ResampledMerge {
     };
     bool fast = unchecked();
     // Slave samples from N_S up to the span read as 0: the table stood for a full record.
+    WindowStatus stopped;
     const auto need = [&](std::int64_t lo, std::int64_t hi) {
       if (lo >= ns || window.Holds(lo, std::min(hi, ns - 1))) return true;
-      if (!window.Fetch(lo, std::min(hi, ns - 1))) return false;
+      stopped = window.Fetch(lo, std::min(hi, ns - 1));
+      if (!stopped) return false;
       fast = unchecked();
       return true;
     };
@@ -566,7 +368,7 @@ class ResampledMerge {
         continue;
       }
       if (static_cast<double>(x) == last) {
-        if (!need(slave_span_, slave_span_)) return Fault{};
+        if (!need(slave_span_, slave_span_)) return stopped;
         const double* y = row(slave_span_);
         for (std::int64_t c = 0; c < cs; ++c) {
           if (const Fault f = finish(static_cast<int>(y[c]), c, k, target[c])) return f;
@@ -576,7 +378,7 @@ class ResampledMerge {
       }
       auto i = static_cast<std::int64_t>(x);  // x >= 0: truncation is the integer part
       double f = static_cast<double>(x) - static_cast<double>(i);
-      if (!need(i, i + 1)) return Fault{};
+      if (!need(i, i + 1)) return stopped;
 #if defined(__SSE2__)
       if (fast && i + 1 < ns) {
         // The master samples that follow, as long as both neighbours of each are slave

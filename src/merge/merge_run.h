@@ -2,7 +2,6 @@
 
 #include <array>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -23,9 +22,10 @@ struct PairReport {
   std::string master_name;
   std::string slave_name;
   std::filesystem::path output_path;
-  bool merged = false;
-  bool aligned = false;          // taken sample for sample rather than resampled
-  std::optional<Error> failure;  // why the pair failed
+  Status outcome;        // once finished: merged, or why the pair failed
+  bool aligned = false;  // merged sample for sample rather than resampled
+
+  bool merged() const { return outcome.has_value(); }
 };
 
 struct RunSummary {
@@ -39,7 +39,7 @@ struct RunSummary {
 class RunObserver {
  public:
   virtual ~RunObserver() = default;
-  /// A pair is about to be merged (names and output path set, not yet merged): a
+  /// A pair is about to be merged (names and output path set, its outcome not yet): a
   /// window shows the two files in its panels here.
   virtual void PairSelected(const PairReport& /*pair*/) {}
   virtual void PairFinished(const PairReport& /*report*/) {}
@@ -50,17 +50,12 @@ class RunObserver {
   virtual bool StopRequested() { return false; }
 };
 
-/// One press of the start button: walks both catalogues in start-time order (PlanRun),
+/// One press of the start button: walks both catalogues in start-time order (WalkCatalogues),
 /// merges every pair all or nothing, a failed pair is reported and the walk goes on.
 /// Each pair's headers are read from its files when it comes. With deletion asked, a
 /// master is deleted right after its pair and a slave when the walk leaves it, each
 /// only when every pair it took part in was merged.
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer);
-
-/// An error when output names an existing file that is one of the recordings of
-/// either side's catalogue: a source not yet merged would be lost. Empty otherwise.
-std::optional<Error> OutputOverwritesRecording(const std::filesystem::path& output,
-                                               const std::array<RunSide, 2>& sides);
 
 /// "pairs merged: 2, master files without partner: 1, pairs failed: 0" in English; the
 /// window's status words it in Japanese.

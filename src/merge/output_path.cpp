@@ -10,8 +10,4 @@ std::filesystem::path OutputPathFor(const std::string& prefix, const std::string
   return platform::PathFromUtf8(prefix + master_name);
 }
 
-std::filesystem::path SourcePath(const std::filesystem::path& directory, const std::string& name) {
-  return directory / platform::PathFromUtf8(name);
-}
-
 }  // namespace memmerge

@@ -13,7 +13,4 @@ std::string DefaultOutputPrefix();
 /// "/tmp/Σ" + "A0001.MEM" is "/tmp/ΣA0001.MEM", "/out" + "A.MEM" is "/outA.MEM".
 std::filesystem::path OutputPathFor(const std::string& prefix, const std::string& master_name);
 
-/// A side's file: the directory and the bare name, with one separator between.
-std::filesystem::path SourcePath(const std::filesystem::path& directory, const std::string& name);
-
 }  // namespace memmerge

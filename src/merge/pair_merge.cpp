@@ -18,28 +18,6 @@
 namespace memmerge {
 namespace {
 
-Status CheckSide(const RecordingHeader& header, const std::string& name) {
-  if (header.AnalogChannelCount() < 1) return MakeError(ErrorKind::Unusable, Msg(MessageId::NoActiveChannel, name));
-  if (header.TotalSampleCount < 1) {
-    return MakeError(ErrorKind::Unusable,
-                     Msg(MessageId::NoSamples, name, NumberText(static_cast<float>(header.TotalSamples))));
-  }
-  const int last_channel_block = header.Channels.back().Block;
-  if (header.HeaderBlockCount <= last_channel_block) {
-    return MakeError(ErrorKind::Unusable,
-                     Msg(MessageId::HeaderEndsBeforeChannels, name, header.HeaderBlockCount, last_channel_block));
-  }
-  return {};
-}
-
-Status CheckDataSectionFits(const ReadOnlyFile& file, const RecordingHeader& header) {
-  const std::uint64_t end = DataSectionOffset(header.HeaderBlockCount) +
-                            DataSectionBytes(header.AnalogChannelCount(), header.TotalSampleCount);
-  if (file.size() >= end) return {};
-  return MakeError(ErrorKind::TooShort,
-                   Msg(MessageId::ShorterThanDataSection, DisplayPath(file.path()), file.size(), end));
-}
-
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
   return std::filesystem::equivalent(a, b, error) && !error;
@@ -58,8 +36,8 @@ struct CheckedPair {
 Result<CheckedPair> CheckBeforeData(const PairRequest& request) {
   const std::string master_name = DisplayPath(request.master_path);
   const std::string slave_name = DisplayPath(request.slave_path);
-  if (auto checked = CheckSide(request.master_header, master_name); !checked) return checked.error();
-  if (auto checked = CheckSide(request.slave_header, slave_name); !checked) return checked.error();
+  if (auto usable = CheckUsableForData(request.master_header, master_name); !usable) return usable.error();
+  if (auto usable = CheckUsableForData(request.slave_header, slave_name); !usable) return usable.error();
 
   const float factor = SampleScaleFactorFor(request.master_header.Format, request.slave_header.Format);
   const auto master_pretrigger = PretriggerSamplesOf(request.master_header, master_name);
@@ -71,8 +49,11 @@ Result<CheckedPair> CheckBeforeData(const PairRequest& request) {
   if (!master) return master.error();
   auto slave = ReadOnlyFile::Open(request.slave_path);
   if (!slave) return slave.error();
-  if (auto fits = CheckDataSectionFits(*master, request.master_header); !fits) return fits.error();
-  if (auto fits = CheckDataSectionFits(*slave, request.slave_header); !fits) return fits.error();
+  const auto fits = [](const ReadOnlyFile& file, const RecordingHeader& header) {
+    return CheckDataSectionInFile(file, header.HeaderBlockCount, header.AnalogChannelCount(), header.TotalSampleCount);
+  };
+  if (auto checked = fits(*master, request.master_header); !checked) return checked.error();
+  if (auto checked = fits(*slave, request.slave_header); !checked) return checked.error();
   if (SameFile(request.master_path, request.slave_path)) {
     return MakeError(ErrorKind::Invalid, Msg(MessageId::MasterIsSlave, master_name));
   }

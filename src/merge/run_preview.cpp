@@ -6,59 +6,42 @@
 #include "base/file_io.h"
 #include "base/output_file.h"
 #include "memfile/recording_header.h"
+#include "merge/catalogue_walk.h"
 #include "merge/output_path.h"
 #include "merge/pair_merge.h"
-#include "merge/run_plan.h"
+#include "merge/pair_preparation.h"
 
 namespace memmerge {
 namespace {
 
-// The pair as the run would take it: the same reads and checks in the same order (both
+// The pair as the run would take it: named, prepared and checked as the run does (both
 // headers, an output that would replace a source of the run, then every check of the
 // merge before it reads a sample), so that it fails with the same error.
 PlannedPair PlanPair(const MergeSettings& settings, const std::array<RunSide, 2>& sides, std::int64_t master,
                      std::int64_t slave) {
-  const RecordingCatalogue& masters = sides[kMasterSide].catalogue;
-  const RecordingCatalogue& slaves = sides[kSlaveSide].catalogue;
+  PairFiles files = NamePair(settings, sides, master, slave);
   PlannedPair pair;
-  pair.slave_name = slaves.FileName[slave];
-  pair.output_path = PairOutputPath(settings, masters.FileName[master]);
-  pair.start_difference_seconds = slaves.StartTime[slave] - masters.StartTime[master];
+  pair.slave_name = files.slave_name;
+  pair.output_path = files.output_path;
+  pair.start_difference_seconds = sides[kSlaveSide].catalogue.StartTime[static_cast<std::size_t>(slave)] -
+                                  sides[kMasterSide].catalogue.StartTime[static_cast<std::size_t>(master)];
   std::error_code error;
   pair.replaces_existing = std::filesystem::exists(pair.output_path, error);
 
-  const auto master_path = SourcePath(sides[kMasterSide].directory, masters.FileName[master]);
-  const auto slave_path = SourcePath(sides[kSlaveSide].directory, pair.slave_name);
-  const auto master_header = ReadRecordingHeader(master_path);
-  if (!master_header) {
-    pair.failure = master_header.error();
+  const auto prepared = PreparePair(std::move(files), sides);
+  if (!prepared) {
+    pair.outcome = prepared.error();
     return pair;
   }
-  const auto slave_header = ReadRecordingHeader(slave_path);
-  if (!slave_header) {
-    pair.failure = slave_header.error();
-    return pair;
-  }
-  if (auto clash = OutputOverwritesRecording(pair.output_path, sides)) {
-    pair.failure = std::move(*clash);
-    return pair;
-  }
-  const PairRequest request{master_path,
-                            slave_path,
-                            pair.output_path,
-                            *master_header,
-                            *slave_header,
-                            settings.inverted[kMasterSide],
-                            settings.inverted[kSlaveSide]};
-  const auto aligned = CheckPair(request);
+  const auto aligned = CheckPair(prepared->Request(settings));
   if (!aligned) {
-    pair.failure = aligned.error();
+    pair.outcome = aligned.error();
     return pair;
   }
   pair.aligned = *aligned;
   // The run meets its output only after the data is computed, so a fault of the data
   // would be named first; the plan cannot see those, and names the output's.
-  if (auto target = StagedOutputFile::CheckTarget(pair.output_path); !target) pair.failure = target.error();
+  if (auto target = StagedOutputFile::CheckTarget(pair.output_path); !target) pair.outcome = target.error();
   return pair;
 }
 
@@ -72,7 +55,7 @@ int RunPreview::planned() const {
 
 int RunPreview::would_fail() const {
   int count = 0;
-  for (const PlannedMaster& master : masters) count += master.pair && master.pair->failure ? 1 : 0;
+  for (const PlannedMaster& master : masters) count += master.pair && !master.pair->outcome ? 1 : 0;
   return count;
 }
 
@@ -84,8 +67,8 @@ RunPreview PreviewRun(const MergeSettings& settings, const std::array<RunSide, 2
   RunPreview preview;
   for (const std::string& name : masters.FileName) preview.masters.push_back({name, std::nullopt});
   std::vector<int> takers(slaves.FileName.size(), 0);
-  for (const RunStep& step : PlanRun(settings.tolerance_seconds, masters, slaves)) {
-    if (step.kind != RunStep::Pair) continue;
+  for (const WalkStep& step : WalkCatalogues(settings.tolerance_seconds, masters, slaves)) {
+    if (step.kind != WalkStep::Pair) continue;
     preview.masters[static_cast<std::size_t>(step.master)].pair = PlanPair(settings, sides, step.master, step.slave);
     ++takers[static_cast<std::size_t>(step.slave)];
   }

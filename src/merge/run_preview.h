@@ -21,12 +21,13 @@ struct PlannedPair {
   std::int64_t start_difference_seconds;  // the slave's start less the master's, whole seconds
   bool aligned = false;                   // taken sample for sample; resampled otherwise
   bool replaces_existing = false;         // a file is at the output path now
-  /// Why the run would fail the pair, with the run's own error, as far as everything
-  /// short of the samples tells: a header that cannot be read or is unusable, a file
-  /// shorter than its data section, counts per division the merge cannot rescale, an
-  /// output that would replace a recording of either directory. What only reading the
-  /// samples or writing shows (memory, a full disk) shows only in a run.
-  std::optional<Error> failure;
+  /// Whether the run would merge the pair, or why it would fail it with the run's own
+  /// error, as far as everything short of the samples tells: a header that cannot be
+  /// read or is unusable, a file shorter than its data section, counts per division the
+  /// merge cannot rescale, an output that would replace a recording of either
+  /// directory. What only reading the samples or writing shows (memory, a full disk)
+  /// shows only in a run.
+  Status outcome;
 };
 
 /// One master file of the run, in the run's order, with its partner if it has one.
@@ -42,8 +43,8 @@ struct SharedSlave {
 };
 
 /// Everything a run over these catalogues would do, found without writing, renaming or
-/// deleting anything: the same walk (PlanRun), the same output paths, the same
-/// headers read.
+/// deleting anything: the same walk (WalkCatalogues), the same pairs named and prepared
+/// (PreparePair).
 struct RunPreview {
   std::vector<PlannedMaster> masters;       // every master file, in start-time order
   std::vector<std::string> slaves_untaken;  // slave files that no master takes

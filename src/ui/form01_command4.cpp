@@ -18,8 +18,8 @@ class WindowRunObserver final : public RunObserver {
     if (hooks_.repaint) hooks_.repaint();
   }
   void PairFinished(const PairReport& report) override {
-    if (report.merged) last_merged_ = report.output_path;
-    if (report.failure) last_failure_ = report;
+    if (report.merged()) last_merged_ = report.output_path;
+    if (!report.merged()) last_failure_ = report;
   }
   void DeletionFailed(const std::filesystem::path&, const Error& error) override { deletion_failure_ = error; }
   bool StopRequested() override {
@@ -33,7 +33,7 @@ class WindowRunObserver final : public RunObserver {
     Message status = SummaryMessage(summary);
     if (last_failure_) {
       status = Msg(MessageId::StatusPairFailed, std::move(status), last_failure_->master_name,
-                   last_failure_->failure->message);
+                   last_failure_->outcome.error().message);
     }
     if (deletion_failure_) status = Msg(MessageId::StatusAlso, std::move(status), deletion_failure_->message);
     return status;

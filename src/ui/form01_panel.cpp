@@ -1,5 +1,5 @@
 // The recording information panel: what selecting a file into a side shows.
-#include "catalogue/mem_listing.h"
+#include "memfile/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "ui/form01.h"
 #include "ui/panel_texts.h"
@@ -10,7 +10,7 @@ void Form01::InFileName_Change(int s) {
   const std::string name = InFileName(s).caption();
   // An empty name is how a directory change clears the side.
   auto read = name.empty() ? Result<RecordingHeader>(NoFileSelected(s))
-                           : ReadRecordingHeader(PathInDirectory(side_directory(s), name));
+                           : ReadRecordingHeader(platform::PathInDirectory(side_directory(s), name));
   Side& side = sides_[s];
   if (read) {
     side.read_error.reset();

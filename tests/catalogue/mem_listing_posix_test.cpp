@@ -1,4 +1,4 @@
-// The listing where POSIX joins with "/" and has symbolic links that anyone may make.
+// The listing where POSIX has symbolic links that anyone may make.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,23 +11,6 @@
 
 namespace memmerge {
 namespace {
-
-TEST(MemListing, JoinsWithOneSeparator) {
-  struct Case {
-    const char* directory;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/data/master", "/data/master/A.MEM"},
-      {"/data/master/", "/data/master/A.MEM"},  // ends in the separator already
-      {"/", "/A.MEM"},                          // a root
-      {"", "A.MEM"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.directory);
-    EXPECT_EQ(PathInDirectory(c.directory, "A.MEM").string(), c.expected);
-  }
-}
 
 TEST(MemListing, SymbolicLinksCountByWhatTheyName) {
   testing::TempDir dir;

@@ -6,7 +6,7 @@
 
 #include "cli_test_support.h"
 #include "memfile/mem_writer.h"
-#include "run_plan_fixture.h"
+#include "pairing_set.h"
 
 namespace memmerge::cli::testing {
 namespace {

@@ -11,6 +11,7 @@
 #include "base/file_io.h"
 #include "cli_test_support.h"
 #include "memfile/mem_writer.h"
+#include "pairing_set.h"
 #include "run_plan_fixture.h"
 #include "support/temp_dir.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/platform/platform.h"
 #include "catalogue/mem_listing.h"
 #include "cli/demo_recordings.h"
 #include "cli_test_support.h"
@@ -96,7 +97,7 @@ TEST(MergeCommand, DeletesMergedSourcesWhenAsked) {
     }
   }
   EXPECT_EQ(left, std::vector<std::string>{"master/WAVE0004.MEM"});
-  EXPECT_NE(run.out.find("deleted " + DisplayPath(PathInDirectory(demo.master(), "WAVE0001.MEM")) + "\n"),
+  EXPECT_NE(run.out.find("deleted " + DisplayPath(platform::PathInDirectory(demo.master(), "WAVE0001.MEM")) + "\n"),
             std::string::npos);
 }
 
@@ -110,9 +111,9 @@ TEST(MergeCommand, FailedPairGivesExitStatusOne) {
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
                                 (demo.dir / "cli").string() + "/"});
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.err,
-            "failed  WAVE0001.MEM + WAVE0001.MEM: " + DisplayPath(PathInDirectory(demo.slave(), "WAVE0001.MEM")) +
-                ": counts per division is 0, so ranges cannot be rescaled\n");
+  EXPECT_EQ(run.err, "failed  WAVE0001.MEM + WAVE0001.MEM: " +
+                         DisplayPath(platform::PathInDirectory(demo.slave(), "WAVE0001.MEM")) +
+                         ": counts per division is 0, so ranges cannot be rescaled\n");
   EXPECT_NE(run.out.find("pairs merged: 2, master files without partner: 1, pairs failed: 1"), std::string::npos);
   EXPECT_FALSE(fs::exists(demo.dir / "cli" / "WAVE0001.MEM"));
 }
@@ -123,7 +124,7 @@ TEST(MergeCommand, WarnsOfFilesTheCatalogueCannotStamp) {
   const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
                                 (demo.dir / "cli").string() + "/"});
   EXPECT_EQ(run.status, kExitOk);
-  EXPECT_EQ(run.err, "memmerge: warning: " + DisplayPath(PathInDirectory(demo.master(), "NOTES.MEM")) +
+  EXPECT_EQ(run.err, "memmerge: warning: " + DisplayPath(platform::PathInDirectory(demo.master(), "NOTES.MEM")) +
                          ": not a recognised recording: only 5 bytes, fewer than the 108 that identify a "
                          "recording\n");
   EXPECT_NE(run.out.find("pairs merged: 3, master files without partner: 2, pairs failed: 0"), std::string::npos);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -170,6 +171,8 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
   RecordingSpec short_data = Stepped("8835", 2, 1001);
   short_data.total_samples = "5000";
   ASSERT_TRUE(WriteRecording(dir / "short.mem", short_data));
+  // Its data section holds 2 x 1001 words where the header promises 2 x 5000.
+  const std::uintmax_t short_size = fs::file_size(dir / "short.mem");
   RecordingSpec no_channel = Stepped("8835", 1, 101);
   no_channel.channels = {{.slot = 0, .off = true}};
   ASSERT_TRUE(WriteRecording(dir / "off.mem", no_channel));
@@ -187,7 +190,9 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
        (dir / "garbage.mem").string() + ": not a recognised recording: signature \"xx\" is not \"HW\""},
       {"data section past the end",
        {"plot", (dir / "short.mem").string(), "-o", out},
-       (dir / "short.mem").string() + ": data section of 2 channels x 5000 samples needs"},
+       (dir / "short.mem").string() + ": file of " + std::to_string(short_size) +
+           " bytes is shorter than its data section, which ends at byte " +
+           std::to_string(short_size + 2 * 2 * (5000 - 1001))},
       {"no active channel",
        {"plot", (dir / "off.mem").string(), "-o", out},
        (dir / "off.mem").string() + ": no active analog channel"},

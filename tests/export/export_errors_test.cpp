@@ -53,7 +53,7 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
        ErrorKind::NotRecognised, "DIR/text.MEM: not a recognised recording: signature \"xx\" is not \"HW\""},
       {"data section shorter than the header says",
        [](const fs::path& dir, ExportRequest&) { fs::resize_file(dir / "A.MEM", 18 * 512 + 399); }, ErrorKind::TooShort,
-       "DIR/A.MEM: data section of 2 channels x 100 samples needs 9616 bytes, the file has 9615"},
+       "DIR/A.MEM: file of 9615 bytes is shorter than its data section, which ends at byte 9616"},
       {"a channel the recording does not have",
        [](const fs::path&, ExportRequest& r) {
          r.channels = {"ch1", "ch7"};

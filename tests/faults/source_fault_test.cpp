@@ -96,8 +96,8 @@ TEST(SourceFaults, ASourceChangedAfterTheCatalogueFailsOnlyItsPair) {
       struct Pairs final : RunObserver {
         std::string text;
         void PairFinished(const PairReport& report) override {
-          text +=
-              report.master_name + (report.merged ? " merged\n" : " failed: " + EnglishText(*report.failure) + "\n");
+          text += report.master_name +
+                  (report.merged() ? " merged\n" : " failed: " + EnglishText(report.outcome.error()) + "\n");
         }
       } pairs;
       RunMerge(settings, sides, pairs);

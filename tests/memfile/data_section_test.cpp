@@ -53,9 +53,50 @@ TEST(DataSection, ShortFileIsAnErrorNamingTheFile) {
   const auto table = ReadDataSection(*file, 20, 2, 3);
   ASSERT_FALSE(table);
   EXPECT_EQ(table.error().kind, ErrorKind::TooShort);
-  EXPECT_EQ(
-      EnglishText(table.error()),
-      (dir / "short.mem").string() + ": data section of 2 channels x 3 samples needs 10252 bytes, the file has 10251");
+  EXPECT_EQ(EnglishText(table.error()),
+            (dir / "short.mem").string() +
+                ": file of 10251 bytes is shorter than its data section, which ends at byte 10252");
+}
+
+// The one check of whether a recording can give its data, for the merge, the export and
+// the preview alike: each fault with one message.
+TEST(DataSection, ARecordingIsUsableForItsDataOrOneFaultIsNamed) {
+  RecordingHeader usable;
+  usable.HeaderBlockCount = 18;
+  usable.TotalSamples = 100;
+  usable.TotalSampleCount = 100;
+  usable.Channels = {{1, 1, "500mV"}, {2, 2, "500mV"}};
+  struct Case {
+    const char* name;
+    void (*patch)(RecordingHeader&);
+    const char* message;  // empty: usable
+  };
+  const Case cases[] = {
+      {"usable", [](RecordingHeader&) {}, ""},
+      {"no active channel", [](RecordingHeader& h) { h.Channels.clear(); }, "A.MEM: no active analog channel"},
+      {"no sample",
+       [](RecordingHeader& h) {
+         h.TotalSamples = -5;
+         h.TotalSampleCount = 0;
+       },
+       "A.MEM: no samples (total samples -5)"},
+      {"header blocks end on the last channel block", [](RecordingHeader& h) { h.HeaderBlockCount = 2; },
+       "A.MEM: header block count 2 does not lie beyond the last channel block 2"},
+      {"header blocks end one past it: usable", [](RecordingHeader& h) { h.HeaderBlockCount = 3; }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHeader header = usable;
+    c.patch(header);
+    const Status checked = CheckUsableForData(header, "A.MEM");
+    if (*c.message == '\0') {
+      EXPECT_TRUE(checked);
+      continue;
+    }
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().kind, ErrorKind::Unusable);
+    EXPECT_EQ(EnglishText(checked.error()), c.message);
+  }
 }
 
 TEST(DataSection, WritesTheTableInFileOrderWithNothingAfter) {

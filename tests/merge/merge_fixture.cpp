@@ -7,6 +7,8 @@
 
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
+#include "memfile/record_values.h"
+#include "merge/slave_time_map.h"
 
 namespace memmerge::testing {
 
@@ -82,6 +84,20 @@ std::vector<StoredWord> PairFixture::OutputColumn(int c) const {
   }
   return column;
 }
+
+OpenPair::OpenPair(const RecordingSpec& master, const RecordingSpec& slave)
+    : pair(master, slave),
+      master_file(ReadOnlyFile::Open(pair.dir() / "master.mem").value()),
+      slave_file(ReadOnlyFile::Open(pair.dir() / "slave.mem").value()),
+      input{master_file,
+            slave_file,
+            pair.master_header(),
+            pair.slave_header(),
+            0,
+            0,
+            SampleScaleFactorFor(pair.master_header().Format, pair.slave_header().Format),
+            {},
+            {}} {}
 
 StoredWord Word(int layout, int value) { return *EncodeWord(static_cast<WordFormat>(layout), value); }
 

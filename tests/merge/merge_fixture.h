@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/result.h"
 #include "memfile/mem_writer.h"
 #include "memfile/recording_header.h"
 #include "memfile/word_format.h"
+#include "merge/data_merge.h"
 #include "merge/pair_merge.h"
 #include "support/temp_dir.h"
 
@@ -50,6 +52,16 @@ class PairFixture {
   TempDir dir_;
   RecordingHeader master_header_;
   RecordingHeader slave_header_;
+};
+
+/// A pair on disk opened as the data merge reads it, no channel inverted.
+struct OpenPair {
+  OpenPair(const RecordingSpec& master, const RecordingSpec& slave);
+
+  PairFixture pair;
+  ReadOnlyFile master_file;
+  ReadOnlyFile slave_file;
+  DataMergeInput input;
 };
 
 /// The stored word of a value in a layout (41 or 80).

@@ -10,12 +10,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Reason(const PairReport& report) { return report.failure ? EnglishText(*report.failure) : ""; }
+std::string Reason(const PairReport& report) { return report.merged() ? "" : EnglishText(report.outcome.error()); }
 
 std::vector<std::string> MergedMasters(const FakeHost& host) {
   std::vector<std::string> names;
   for (const auto& report : host.reports) {
-    if (report.merged) names.push_back(report.master_name + "+" + report.slave_name);
+    if (report.merged()) names.push_back(report.master_name + "+" + report.slave_name);
   }
   return names;
 }
@@ -140,10 +140,10 @@ TEST(MergeRun, UnrecognisedFilesMeetOnTheZeroTimeStampAndFail) {
   host.Add(1, "B1.MEM", SmallRecording(), "10:00:00");
   const RunSummary summary = host.Run();
   ASSERT_EQ(host.reports.size(), 2u);
-  EXPECT_FALSE(host.reports[0].merged);
+  EXPECT_FALSE(host.reports[0].merged());
   EXPECT_EQ(Reason(host.reports[0]),
             (host.directory[0] / "A0.MEM").string() + ": not a recognised recording: signature \"XX\" is not \"HW\"");
-  EXPECT_TRUE(host.reports[1].merged);
+  EXPECT_TRUE(host.reports[1].merged());
   EXPECT_EQ(summary.failed, 1);
   EXPECT_EQ(summary.merged, 1);
 }
@@ -222,7 +222,7 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
 
     const RunSummary summary = host.Run();
     ASSERT_GE(host.reports.size(), 2u);
-    EXPECT_FALSE(host.reports[0].merged);
+    EXPECT_FALSE(host.reports[0].merged());
     EXPECT_NE(Reason(host.reports[0]).find(c.reason_part), std::string::npos) << Reason(host.reports[0]);
     EXPECT_TRUE(fs::exists(host.Path(0, "A1.MEM")));
     EXPECT_EQ(fs::exists(host.Path(1, "B1.MEM")), slave_present);
@@ -231,7 +231,7 @@ TEST(MergeRun, AFailedPairLeavesNothingAndTheRunGoesOn) {
       EXPECT_TRUE(host.deleted.empty());
     } else {
       EXPECT_EQ(summary.failed, 1);
-      EXPECT_TRUE(host.reports[1].merged) << Reason(host.reports[1]);
+      EXPECT_TRUE(host.reports[1].merged()) << Reason(host.reports[1]);
       EXPECT_EQ(host.deleted, (std::vector<std::string>{"A2.MEM", "B2.MEM"}));
     }
     // No temporary file is left anywhere.

@@ -78,6 +78,8 @@ TEST(Form01Layout, NoTwoControlsThatTakeInputOverlap) {
   }
 }
 
+// The order of the channel rows is checked here alone: the Qt view places each control
+// where the table does (WindowLayout.EveryControlStandsInItsPlaceWithItsCaptionFontAndColours).
 TEST(Form01Layout, ChannelPanelsListTheMasterAcrossAndTheSlaveDown) {
   for (int s = 0; s < kSides; ++s) {
     SCOPED_TRACE(s == 0 ? "master" : "slave");

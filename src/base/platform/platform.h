@@ -46,26 +46,27 @@ struct SystemError {
   Message reason;
 };
 
-/// A value or the system's reason for not giving it.
-template <class T>
+/// A value or the system's reason for not giving it (E: SystemError, or a failure that
+/// tells more).
+template <class T, class E = SystemError>
 class [[nodiscard]] SystemResult {
  public:
   SystemResult(T value) : state_(std::move(value)) {}
-  SystemResult(SystemError error) : state_(std::move(error)) {}
+  SystemResult(E error) : state_(std::move(error)) {}
 
   explicit operator bool() const { return state_.index() == 0; }
   T& operator*() { return std::get<0>(state_); }
   const T& operator*() const { return std::get<0>(state_); }
   T* operator->() { return &std::get<0>(state_); }
   const T* operator->() const { return &std::get<0>(state_); }
-  const SystemError& error() const { return std::get<1>(state_); }
+  const E& error() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, SystemError> state_;
+  std::variant<T, E> state_;
 };
 
 template <>
-class [[nodiscard]] SystemResult<void> {
+class [[nodiscard]] SystemResult<void, SystemError> {
  public:
   SystemResult() = default;
   SystemResult(SystemError error) : error_(std::move(error)), failed_(true) {}
@@ -90,6 +91,13 @@ std::filesystem::path PathFromUtf8(std::string_view text);
 /// The path as UTF-8 text, for messages, names and output. On POSIX the bytes as they
 /// are; on Windows converted from UTF-16.
 std::string Utf8Of(const std::filesystem::path& path);
+
+/// The file name (UTF-8) in the directory: the directory's path, one separator and the
+/// name. A directory path that already ends in a separator (a root, "C:\\", "/") gets no
+/// second one, nor does a Windows drive alone ("C:", its current directory); an empty
+/// directory path gives the name. Joined as text, so that a name is never taken for a
+/// path of its own.
+std::filesystem::path PathInDirectory(const std::filesystem::path& directory, std::string_view name);
 
 // ---------------------------------------------------------------------------------------
 // Files
@@ -137,10 +145,16 @@ SystemResult<FileStatus> StatusOf(const File& file);
 /// Reads from offset until out is full or the file ends; returns the bytes read.
 SystemResult<std::size_t> ReadAt(const File& file, std::uint64_t offset, std::span<std::uint8_t> out);
 
+/// Why ReadFileStart failed: the system's reason, and the step that failed.
+struct FileStartFailure {
+  enum Step { Open, Read } step = Open;
+  SystemError system;
+};
+
 /// Up to out.size() bytes from the start of a file by opening, reading and closing it and
-/// nothing more. open_failed tells whether the failure came from opening.
-SystemResult<std::size_t> ReadFileStart(const std::filesystem::path& path, std::span<std::uint8_t> out,
-                                        bool& open_failed);
+/// nothing more; returns the bytes read.
+SystemResult<std::size_t, FileStartFailure> ReadFileStart(const std::filesystem::path& path,
+                                                          std::span<std::uint8_t> out);
 
 /// Creates a new file for writing (AlreadyExists when the name is taken, NotFound when
 /// its directory is missing) and takes the writer's lock on it, which

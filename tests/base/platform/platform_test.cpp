@@ -92,6 +92,22 @@ TEST(Platform, OpeningTellsAFileFromADirectory) {
   EXPECT_EQ(English(missing.error().reason), "No such file or directory");
 }
 
+// The catalogue reads thousands of file starts and names which step failed.
+TEST(Platform, AFileStartIsReadOrTheFailedStepNamed) {
+  TempDir dir;
+  WriteBytes(dir / "short.mem", {1, 2, 3});
+  std::uint8_t bytes[8] = {};
+  const auto got = ReadFileStart(dir / "short.mem", bytes);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, 3u);
+  EXPECT_EQ(bytes[2], 3);
+
+  const auto missing = ReadFileStart(dir / "none.mem", bytes);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().step, FileStartFailure::Open);
+  EXPECT_EQ(missing.error().system.code, SystemCode::NotFound);
+}
+
 TEST(Platform, ANewFileIsNewOrNothing) {
   TempDir dir;
   auto file = CreateNewFile(dir / "a.mem");

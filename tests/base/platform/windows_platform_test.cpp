@@ -141,10 +141,11 @@ TEST(WindowsPlatform, AFileHeldWithoutSharingIsInUse) {
             DisplayPath(dir / "A.MEM") + ": cannot open: the file is in use by another program");
   EXPECT_EQ(JapaneseText(file.error()),
             DisplayPath(dir / "A.MEM") + ": 開けません: ファイルは別のプログラムで使用中です");
-  bool open_failed = false;
   std::uint8_t bytes[4];
-  EXPECT_FALSE(ReadFileStart(dir / "A.MEM", bytes, open_failed));
-  EXPECT_TRUE(open_failed);
+  const auto start = ReadFileStart(dir / "A.MEM", bytes);
+  ASSERT_FALSE(start);
+  EXPECT_EQ(start.error().step, FileStartFailure::Open);
+  EXPECT_EQ(English(start.error().system.reason), "the file is in use by another program");
 }
 
 TEST(WindowsPlatform, AReadOnlyFileIsNotDeleted) {

@@ -178,34 +178,5 @@ TEST(WindowLayout, TheWindowShowsItsIcon) {
   EXPECT_GE(colours.size(), 4u);  // a picture, not a blank
 }
 
-TEST(WindowLayout, ChannelPanelsListTheMasterAcrossAndTheSlaveDown) {
-  WindowFixture f;
-  f.Load();
-  // In reading order (top to bottom, left to right) the master rows read 0, 1, 2, 3 ...
-  // and the slave rows 0, 8, 1, 9 ...
-  for (int s = 0; s < kSides; ++s) {
-    SCOPED_TRACE(s);
-    std::vector<std::pair<QPoint, int>> rows;
-    for (int r = 0; r < kChannelRows; ++r) {
-      QWidget* check = f.Widget(f.form.Check2(kChannelRows * s + r));
-      ASSERT_NE(check, nullptr);
-      rows.emplace_back(QPoint(check->x(), check->y()), r);
-      // The caption, the range and the invert box of a row stand on one line.
-      EXPECT_EQ(f.Widget(f.form.Label12(kChannelRows * s + r))->y(), check->y());
-      EXPECT_EQ(f.Widget(f.form.Label14(kChannelRows * s + r))->y(), check->y());
-    }
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
-      return a.first.y() != b.first.y() ? a.first.y() < b.first.y() : a.first.x() < b.first.x();
-    });
-    std::vector<int> reading_order;
-    for (const auto& row : rows) reading_order.push_back(row.second);
-    const std::vector<int> master = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const std::vector<int> slave = {0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15};
-    EXPECT_EQ(reading_order, s == 0 ? master : slave);
-    // Both panels read ch1, ch2 across each line.
-    EXPECT_EQ(f.Widget(f.form.Label12(kChannelRows * s + (s == 0 ? 1 : 8)))->text(), "ch2");
-  }
-}
-
 }  // namespace
 }  // namespace memmerge::ui::qt::testing

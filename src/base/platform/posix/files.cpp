@@ -84,20 +84,17 @@ SystemResult<std::size_t> ReadAt(const File& file, std::uint64_t offset, std::sp
   return ReadUpTo(Descriptor(file), offset, out);
 }
 
-SystemResult<std::size_t> ReadFileStart(const std::filesystem::path& path, std::span<std::uint8_t> out,
-                                        bool& open_failed) {
+SystemResult<std::size_t, FileStartFailure> ReadFileStart(const std::filesystem::path& path,
+                                                          std::span<std::uint8_t> out) {
   // No fstat: the catalogue reads thousands of these and should cost little beyond open,
   // read and close. A name that became a directory fails the read with EISDIR; a FIFO
   // opened non-blocking reads nothing.
-  open_failed = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    open_failed = true;
-    return LastError();
-  }
+  if (fd < 0) return FileStartFailure{FileStartFailure::Open, LastError()};
   auto got = ReadUpTo(fd, 0, out);
   ::close(fd);
-  return got;
+  if (!got) return FileStartFailure{FileStartFailure::Read, got.error()};
+  return *got;
 }
 
 SystemResult<File> CreateNewFile(const std::filesystem::path& path) {

@@ -99,17 +99,14 @@ SystemResult<std::size_t> ReadAt(const File& file, std::uint64_t offset, std::sp
   return ReadUpTo(Handle(file), offset, out);
 }
 
-SystemResult<std::size_t> ReadFileStart(const std::filesystem::path& path, std::span<std::uint8_t> out,
-                                        bool& open_failed) {
-  open_failed = false;
+SystemResult<std::size_t, FileStartFailure> ReadFileStart(const std::filesystem::path& path,
+                                                          std::span<std::uint8_t> out) {
   const HANDLE handle = OpenExisting(path);
-  if (handle == INVALID_HANDLE_VALUE) {
-    open_failed = true;
-    return LastError();
-  }
+  if (handle == INVALID_HANDLE_VALUE) return FileStartFailure{FileStartFailure::Open, LastError()};
   auto got = ReadUpTo(handle, 0, out);
   ::CloseHandle(handle);
-  return got;
+  if (!got) return FileStartFailure{FileStartFailure::Read, got.error()};
+  return *got;
 }
 
 SystemResult<File> CreateNewFile(const std::filesystem::path& path) {
@@ -211,7 +208,7 @@ SystemStatus RemoveFile(const std::filesystem::path& path) {
 }
 
 bool RemoveIfAbandoned(const std::filesystem::path& directory, std::string_view name) {
-  const std::filesystem::path path = directory / PathFromUtf8(name);
+  const std::filesystem::path path = PathInDirectory(directory, name);
   // A writer that is still there holds the file without sharing deletion, so this open
   // fails; once it succeeds, the handle is the file that was checked, and deleting through
   // it cannot hit another file put under the same name meanwhile. A symbolic link is
@@ -302,7 +299,7 @@ bool DirectoryEntry::IsRegularFile() const {
   if (kind_ != Kind::Unknown) return kind_ == Kind::Regular;
   // A symbolic link or junction: what it leads to, if anything.
   const auto* directory = reinterpret_cast<const std::filesystem::path*>(directory_);
-  auto file = OpenForReading(*directory / PathFromUtf8(name_));
+  auto file = OpenForReading(PathInDirectory(*directory, name_));
   if (!file) return false;
   const auto status = StatusOf(*file);
   return status && status->type == FileType::Regular;

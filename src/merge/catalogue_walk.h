@@ -8,7 +8,7 @@
 namespace memmerge {
 
 /// One step of the walk over the two catalogues.
-struct RunStep {
+struct WalkStep {
   enum Kind {
     Pair,        // master and slave started within the tolerance: merge them
     NoPartner,   // the master started too early for the current slave: no output
@@ -27,7 +27,7 @@ struct RunStep {
 /// the current slave) or the slaves do (the remaining masters get no step). Every
 /// master file but those ends in exactly one Pair or NoPartner step; every slave the
 /// walk reaches is left once. An empty slave catalogue gives no step at all.
-std::vector<RunStep> PlanRun(double tolerance_seconds, const RecordingCatalogue& master,
-                             const RecordingCatalogue& slave);
+std::vector<WalkStep> WalkCatalogues(double tolerance_seconds, const RecordingCatalogue& master,
+                                     const RecordingCatalogue& slave);
 
 }  // namespace memmerge

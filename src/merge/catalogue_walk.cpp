@@ -1,12 +1,12 @@
-#include "merge/run_plan.h"
+#include "merge/catalogue_walk.h"
 
 #include <cstdlib>
 
 namespace memmerge {
 
-std::vector<RunStep> PlanRun(double tolerance_seconds, const RecordingCatalogue& master_catalogue,
-                             const RecordingCatalogue& slave_catalogue) {
-  std::vector<RunStep> steps;
+std::vector<WalkStep> WalkCatalogues(double tolerance_seconds, const RecordingCatalogue& master_catalogue,
+                                     const RecordingCatalogue& slave_catalogue) {
+  std::vector<WalkStep> steps;
   const std::int64_t last_master = master_catalogue.LastIndex;
   const std::int64_t last_slave = slave_catalogue.LastIndex;
   if (last_slave < 0) return steps;
@@ -19,18 +19,18 @@ std::vector<RunStep> PlanRun(double tolerance_seconds, const RecordingCatalogue&
       // more than 2^31 seconds before any real recording.
       const auto difference = static_cast<double>(std::llabs(master_start - slave_start));
       if (difference <= tolerance_seconds) {
-        steps.push_back({RunStep::Pair, master, slave});
+        steps.push_back({WalkStep::Pair, master, slave});
         break;
       }
       if (master_start <= slave_start) {
-        steps.push_back({RunStep::NoPartner, master, -1});
+        steps.push_back({WalkStep::NoPartner, master, -1});
         break;
       }
-      steps.push_back({RunStep::LeaveSlave, -1, slave});
+      steps.push_back({WalkStep::LeaveSlave, -1, slave});
       if (++slave > last_slave) return steps;  // the remaining masters have no partner
     }
   }
-  steps.push_back({RunStep::LeaveSlave, -1, slave});
+  steps.push_back({WalkStep::LeaveSlave, -1, slave});
   return steps;
 }
 

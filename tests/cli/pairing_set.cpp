@@ -1,4 +1,4 @@
-#include "run_plan_fixture.h"
+#include "pairing_set.h"
 
 #include <gtest/gtest.h>
 
