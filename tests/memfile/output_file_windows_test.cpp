@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +81,78 @@ TEST(StagedOutputFile, ATargetHeldByAnotherProgramStaysAsItWas) {
     EXPECT_EQ(ReadBytes(dir / "out.mem"), (std::vector<std::uint8_t>{9, 9}));
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"out.mem"});
   }
+}
+
+// Only a regular file is ever replaced: a directory, a device or pipe of the device
+// namespace, a link to a directory or to nothing is refused by name, before anything is
+// made, by the plan's check as by Create.
+TEST(StagedOutputFile, RefusesAnythingButARegularFileOnWindows) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> target;  // "" when the system cannot make it
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a directory",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         return dir / "out";
+       },
+       "a directory"},
+      {"a serial port", [](const fs::path&) { return fs::path(L"\\\\.\\COM7"); }, "a device"},
+      {"a pipe", [](const fs::path&) { return fs::path(L"\\\\.\\pipe\\memmerge-test"); }, "a device"},
+      {"a junction or link to a directory",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "sub");
+         const bool made =
+             ::CreateSymbolicLinkW((dir / "out").c_str(), (dir / "sub").c_str(),
+                                   SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+         return made ? dir / "out" : fs::path();
+       },
+       "a directory"},
+      {"a link to nothing",
+       [](const fs::path& dir) {
+         const bool made = ::CreateSymbolicLinkW((dir / "out").c_str(), (dir / "missing").c_str(),
+                                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+         return made ? dir / "out" : fs::path();
+       },
+       "a symbolic link to nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path target = c.target(dir.path());
+    if (target.empty()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no symbolic link here\n";
+      continue;
+    }
+    const auto before = NamesIn(dir.path());
+    const std::string expected = DisplayPath(target) + ": not a regular file: " + c.reason;
+    const Status checked = StagedOutputFile::CheckTarget(target);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(EnglishText(checked.error()), expected);
+    const auto created = StagedOutputFile::Create(target);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(EnglishText(created.error()), expected);
+    EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+}
+
+TEST(StagedOutputFile, ALinkToARegularFileIsWrittenWhereItLeadsOnWindows) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  WriteBytes(dir / "real" / "data", {1, 1, 1});
+  if (!::CreateSymbolicLinkW((dir / "out").c_str(), (dir / "real" / "data").c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    GTEST_SKIP() << "no symbolic link here";
+  }
+  auto output = StagedOutputFile::Create(dir / "out");
+  ASSERT_TRUE(output) << EnglishText(output.error());
+  ASSERT_TRUE(output->Write(std::vector<std::uint8_t>{2}));
+  ASSERT_TRUE(output->Commit());
+  EXPECT_TRUE(fs::is_symlink(dir / "out"));
+  EXPECT_EQ(ReadBytes(dir / "real" / "data"), std::vector<std::uint8_t>{2});
+  EXPECT_EQ(NamesIn(dir / "real"), std::set<std::string>{"data"});
 }
 
 }  // namespace
