@@ -35,8 +35,7 @@ TEST(DryRun, PlansTheFaultsOfPosixOutputsAsTheRunMeetsThem) {
          fs::permissions(set.root.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                               fs::perms::others_read | fs::perms::others_exec);
          fs::permissions(set.root / "out", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
+                                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
        },
        true, 3},
   };
