@@ -83,6 +83,16 @@ TEST(StagedOutputFile, ATargetHeldByAnotherProgramStaysAsItWas) {
   }
 }
 
+// A symbolic link at link, leading to to. False where the system makes none: without
+// the right to, or under wine, which says it made one and made nothing.
+bool MadeLink(const fs::path& link, const fs::path& to, DWORD flags) {
+  if (!::CreateSymbolicLinkW(link.c_str(), to.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    return false;
+  }
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // Only a regular file is ever replaced: a directory, a device or pipe of the device
 // namespace, a link to a directory or to nothing is refused by name, before anything is
 // made, by the plan's check as by Create.
@@ -99,23 +109,16 @@ TEST(StagedOutputFile, RefusesAnythingButARegularFileOnWindows) {
          return dir / "out";
        },
        "a directory"},
-      {"a serial port", [](const fs::path&) { return fs::path(L"\\\\.\\COM7"); }, "a device"},
+      {"a disk", [](const fs::path&) { return fs::path(L"\\\\.\\PhysicalDrive0"); }, "a device"},
       {"a pipe", [](const fs::path&) { return fs::path(L"\\\\.\\pipe\\memmerge-test"); }, "a device"},
-      {"a junction or link to a directory",
+      {"a link to a directory",
        [](const fs::path& dir) {
          fs::create_directory(dir / "sub");
-         const bool made =
-             ::CreateSymbolicLinkW((dir / "out").c_str(), (dir / "sub").c_str(),
-                                   SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
-         return made ? dir / "out" : fs::path();
+         return MadeLink(dir / "out", dir / "sub", SYMBOLIC_LINK_FLAG_DIRECTORY) ? dir / "out" : fs::path();
        },
        "a directory"},
       {"a link to nothing",
-       [](const fs::path& dir) {
-         const bool made = ::CreateSymbolicLinkW((dir / "out").c_str(), (dir / "missing").c_str(),
-                                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
-         return made ? dir / "out" : fs::path();
-       },
+       [](const fs::path& dir) { return MadeLink(dir / "out", dir / "missing", 0) ? dir / "out" : fs::path(); },
        "a symbolic link to nothing"},
   };
   for (const Case& c : cases) {
@@ -142,10 +145,7 @@ TEST(StagedOutputFile, ALinkToARegularFileIsWrittenWhereItLeadsOnWindows) {
   TempDir dir;
   fs::create_directory(dir / "real");
   WriteBytes(dir / "real" / "data", {1, 1, 1});
-  if (!::CreateSymbolicLinkW((dir / "out").c_str(), (dir / "real" / "data").c_str(),
-                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-    GTEST_SKIP() << "no symbolic link here";
-  }
+  if (!MadeLink(dir / "out", dir / "real" / "data", 0)) GTEST_SKIP() << "no symbolic link here";
   auto output = StagedOutputFile::Create(dir / "out");
   ASSERT_TRUE(output) << EnglishText(output.error());
   ASSERT_TRUE(output->Write(std::vector<std::uint8_t>{2}));
