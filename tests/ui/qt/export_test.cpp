@@ -170,7 +170,9 @@ TEST(WindowExport, AFailureIsShownInJapanese) {
     EXPECT_EQ(message->text(), expected);
     EXPECT_EQ(f.Names(), c.names);
     EXPECT_EQ(fs::symlink_status(output).type(), type_before);
-    if (fs::is_regular_file(output)) EXPECT_EQ(memmerge::testing::ReadBytes(output), bytes_before);
+    if (fs::is_regular_file(output)) {
+      EXPECT_EQ(memmerge::testing::ReadBytes(output), bytes_before);
+    }
   }
 }
 
