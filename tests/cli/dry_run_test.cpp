@@ -79,15 +79,12 @@ TEST(DryRun, PlansThePairsTheRunMakesAndTheirFailures) {
        3},
       {"an output directory that does not exist", [](PairingSet& set) { fs::remove_all(set.root / "out"); }, 3},
       {"a directory where an output goes",
-       [](PairingSet& set) { fs::create_directories(set.root / "out" / "ΣA1.MEM" / "inside"); }, 2},
+       [](PairingSet& set) { fs::create_directories(set.root / "out/ΣA1.MEM/inside"); }, 2},
+      // ASCII, so that the names' bytes are their characters, as Windows counts them.
       {"output names longer than the file system takes",
-       [](PairingSet& set) {
-         // ΣA1.MEM and the others in a directory whose prefix makes them 256 bytes.
-         set.prefix_name = std::string(256 - std::string("ΣA1.MEM").size(), 'n') + "Σ";
-       },
-       3},
+       [](PairingSet& set) { set.prefix_name = std::string(256 - std::string("A1.MEM").size(), 'n'); }, 3},
       {"output names as long as the file system takes",
-       [](PairingSet& set) { set.prefix_name = std::string(255 - std::string("ΣA1.MEM").size(), 'n') + "Σ"; }, 1},
+       [](PairingSet& set) { set.prefix_name = std::string(255 - std::string("A1.MEM").size(), 'n'); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -294,6 +294,8 @@ SystemStatus CheckNewFileName(const std::filesystem::path& path) {
       return SystemError{SystemCode::Other, Msg(MessageId::NameHasForbiddenCharacter, name, Shown(c))};
     }
     if (IsDeviceName(component)) return SystemError{SystemCode::Other, Msg(MessageId::NameIsDevice, name)};
+    // What every Windows file system takes, in UTF-16 units.
+    if (component.size() > 255) return SystemError{SystemCode::Other, Msg(MessageId::SystemNameTooLong)};
   }
   return {};
 }
