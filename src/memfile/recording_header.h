@@ -58,15 +58,15 @@ inline constexpr std::size_t kHeaderAreaBlocks = 1 + kChannelSlots;
 /// rate that gives no record time).
 Result<RecordingHeader> ReadRecordingHeader(const std::filesystem::path& path);
 
+/// The same on the bytes of blocks 0 to 16 (short input reads as NUL); name is the
+/// file's name in messages.
+Result<RecordingHeader> ParseRecordingHeader(std::span<const std::uint8_t> header_blocks, const std::string& name);
+
 /// Whether path is a regular file that reads as a recording of a supported recorder, by
 /// the recognition of the catalogue (a recording whose values cannot be had is one too):
 /// a file that an export or a picture must never replace. False for anything that
 /// cannot be opened or read.
 bool ReadsAsRecording(const std::filesystem::path& path);
-
-/// The same on the bytes of blocks 0 to 16 (short input reads as NUL); name is the
-/// file's name in messages.
-Result<RecordingHeader> ParseRecordingHeader(std::span<const std::uint8_t> header_blocks, const std::string& name);
 
 /// The time per division as a panel shows it: up to its first NUL, trailing blanks
 /// removed.
