@@ -1,7 +1,9 @@
 #include "base/output_file.h"
 
 #include <charconv>
+#include <cstdio>
 #include <random>
+#include <system_error>
 #include <utility>
 
 #include "base/file_io.h"
@@ -21,10 +23,46 @@ bool ParseDecimal(std::string_view text, std::uint64_t& value) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// The process id in ".NAME.memmerge-partial-PID-N" when entry is such a name of this
-// target; 0 otherwise.
-std::uint64_t PartialWriterOf(std::string_view entry, std::string_view target_name) {
-  const std::string prefix = "." + std::string(target_name) + std::string(kPartialMarker);
+// The room a staged file's name keeps after its prefix: the writer's process id (at most
+// the 18 digits ParseDecimal reads), '-' and a number below a billion.
+constexpr std::size_t kLongestSuffix = 18 + 1 + 9;
+
+// FNV-1a, 64 bits: the same name gives the same hash in every run and on every system.
+std::uint64_t NameHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211u;
+  }
+  return hash;
+}
+
+// The length of text's beginning of at most bytes that ends with a whole UTF-8 character.
+std::size_t WholeCharactersIn(std::string_view text, std::size_t bytes) {
+  if (bytes >= text.size()) return text.size();
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return bytes;
+}
+
+// How every staged file of the target begins: ".NAME.memmerge-partial-", the writer's
+// process id and a number following. Where that would not fit the longest name the
+// directory takes, NAME is cut and ends in "~" and the hash of the whole name: the name
+// still fits, a later run finds it by the same rule, and two long names that begin
+// alike stay apart.
+std::string StagingPrefix(std::string_view target_name, std::size_t longest_name) {
+  std::string prefix = "." + std::string(target_name) + std::string(kPartialMarker);
+  if (prefix.size() + kLongestSuffix <= longest_name) return prefix;
+  char hash[18];
+  std::snprintf(hash, sizeof hash, "~%016llx", static_cast<unsigned long long>(NameHash(target_name)));
+  const std::size_t fixed = 1 + (sizeof hash - 1) + kPartialMarker.size() + kLongestSuffix;
+  const std::size_t room = longest_name > fixed ? longest_name - fixed : 0;
+  prefix = "." + std::string(target_name.substr(0, WholeCharactersIn(target_name, room)));
+  return prefix + hash + std::string(kPartialMarker);
+}
+
+// The process id in a name that begins with prefix (StagingPrefix) and goes on with
+// "PID-N"; 0 for any other name.
+std::uint64_t PartialWriterOf(std::string_view entry, std::string_view prefix) {
   if (entry.size() <= prefix.size() || entry.substr(0, prefix.size()) != prefix) return 0;
   const std::string_view numbers = entry.substr(prefix.size());
   const auto dash = numbers.find('-');
@@ -47,9 +85,10 @@ std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem
   const std::string target_name = platform::Utf8Of(target.filename());
   if (target_name.empty()) return removed;
   const std::filesystem::path directory = DirectoryOf(target);
+  const std::string prefix = StagingPrefix(target_name, platform::LongestNameIn(directory));
   std::vector<std::string> candidates;
   const auto listed = platform::ListDirectory(directory, [&](const platform::DirectoryEntry& entry) {
-    const std::uint64_t writer = PartialWriterOf(entry.name(), target_name);
+    const std::uint64_t writer = PartialWriterOf(entry.name(), prefix);
     if (writer != 0 && !platform::ProcessAlive(writer)) candidates.emplace_back(entry.name());
   });
   if (!listed) return removed;
@@ -59,11 +98,16 @@ std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem
   return removed;
 }
 
-StagedOutputFile::StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, platform::File file)
-    : target_(std::move(target)), staging_(std::move(staging)), file_(std::move(file)) {}
+StagedOutputFile::StagedOutputFile(std::filesystem::path target, std::filesystem::path destination,
+                                   std::filesystem::path staging, platform::File file)
+    : target_(std::move(target)),
+      destination_(std::move(destination)),
+      staging_(std::move(staging)),
+      file_(std::move(file)) {}
 
 StagedOutputFile::StagedOutputFile(StagedOutputFile&& other) noexcept
     : target_(std::move(other.target_)),
+      destination_(std::move(other.destination_)),
       staging_(std::move(other.staging_)),
       file_(std::move(other.file_)),
       committed_(std::exchange(other.committed_, true)) {}
@@ -100,38 +144,78 @@ Error DirectoryMissing(const std::filesystem::path& target, const std::filesyste
                    Msg(MessageId::OutputDirectoryMissing, DisplayPath(target), DisplayPath(directory)));
 }
 
+Error CannotCreate(const std::filesystem::path& target, const std::filesystem::path& directory,
+                   const platform::SystemError& error) {
+  if (error.code == platform::SystemCode::NotFound) return DirectoryMissing(target, directory);
+  return MakeError(ErrorKind::WriteFailed,
+                   Msg(MessageId::CannotCreateIn, DisplayPath(target), DisplayPath(directory), error.reason));
+}
+
+// A rename over anything but a regular file would destroy it: a device, a FIFO another
+// program reads, a directory. Nothing there is as good as a regular file.
+Status RegularOrNothing(const std::filesystem::path& target, platform::PlaceKind kind) {
+  const auto refused = [&](MessageId what) {
+    return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputNotRegularFile, DisplayPath(target), Msg(what)));
+  };
+  switch (kind) {
+    case platform::PlaceKind::Nothing:
+    case platform::PlaceKind::Regular:
+      return {};
+    case platform::PlaceKind::Directory:
+      return refused(MessageId::PlaceIsDirectory);
+    case platform::PlaceKind::Fifo:
+      return refused(MessageId::PlaceIsFifo);
+    case platform::PlaceKind::Device:
+      return refused(MessageId::PlaceIsDevice);
+    case platform::PlaceKind::Socket:
+      return refused(MessageId::PlaceIsSocket);
+    case platform::PlaceKind::LinkToNothing:
+      return refused(MessageId::PlaceIsLinkToNothing);
+  }
+  return refused(MessageId::PlaceIsDevice);
+}
+
 }  // namespace
 
-Status StagedOutputFile::CheckTarget(const std::filesystem::path& target) {
-  if (auto named = CheckTargetName(target); !named) return named;
-  const std::filesystem::path directory = DirectoryOf(target);
+// The one check of a target, for the plan and the run alike; what it cannot see (a full
+// disk, a lock, a file put there meanwhile) only writing shows.
+Result<std::filesystem::path> StagedOutputFile::CheckedDestination(const std::filesystem::path& target) {
+  if (auto named = CheckTargetName(target); !named) return named.error();
+  const auto place = platform::InspectOutputPlace(target);
+  if (!place) return CannotCreate(target, DirectoryOf(target), place.error());
+  if (auto regular = RegularOrNothing(target, place->kind); !regular) return regular.error();
+  const std::filesystem::path directory = DirectoryOf(place->path);
   std::error_code error;
-  // Only what is certain: a directory that exists may still refuse the file, which
-  // only creating it shows.
   if (!std::filesystem::exists(directory, error) && !error) return DirectoryMissing(target, directory);
+  if (auto allowed = platform::CheckCanCreateIn(directory); !allowed) {
+    return CannotCreate(target, directory, allowed.error());
+  }
+  return place->path;
+}
+
+Status StagedOutputFile::CheckTarget(const std::filesystem::path& target) {
+  if (auto destination = CheckedDestination(target); !destination) return destination.error();
   return {};
 }
 
 Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& target) {
-  const std::filesystem::path directory = DirectoryOf(target);
-  const std::string name = platform::Utf8Of(target.filename());
-  if (auto named = CheckTargetName(target); !named) return named.error();
-  RemoveAbandonedPartials(target);
+  auto destination = CheckedDestination(target);
+  if (!destination) return destination.error();
+  const std::filesystem::path directory = DirectoryOf(*destination);
+  RemoveAbandonedPartials(*destination);
+  const std::string prefix =
+      StagingPrefix(platform::Utf8Of(destination->filename()), platform::LongestNameIn(directory));
 
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string staging_name = "." + name + std::string(kPartialMarker) +
-                                     std::to_string(platform::CurrentProcessId()) + "-" +
-                                     std::to_string(random() % 1'000'000'000);
+    const std::string staging_name =
+        prefix + std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(random() % 1'000'000'000);
     const std::filesystem::path staging = platform::PathInDirectory(directory, staging_name);
     auto file = platform::CreateNewFile(staging);
-    if (file) return StagedOutputFile(target, staging, std::move(*file));
-    const platform::SystemError& error = file.error();
-    if (error.code == platform::SystemCode::AlreadyExists) continue;
-    if (error.code == platform::SystemCode::NotFound) return DirectoryMissing(target, directory);
-    return MakeError(ErrorKind::WriteFailed,
-                     Msg(MessageId::CannotCreateIn, DisplayPath(target), DisplayPath(directory), error.reason));
+    if (file) return StagedOutputFile(target, *destination, staging, std::move(*file));
+    if (file.error().code == platform::SystemCode::AlreadyExists) continue;
+    return CannotCreate(target, directory, file.error());
   }
   return MakeError(ErrorKind::WriteFailed, Msg(MessageId::NoFreeTemporaryName, DisplayPath(target)));
 }
@@ -169,7 +253,12 @@ Status StagedOutputFile::Commit() {
   if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
   if (auto flushed = platform::FlushToDisk(file_); !flushed) return Failure(MessageId::FlushFailed, flushed.error());
   if (auto closed = file_.Close(); !closed) return Failure(MessageId::CloseFailed, closed.error());
-  if (auto placed = platform::RenameOver(staging_, target_); !placed) {
+  // Checked again at the last moment: writing a large file takes long enough for the
+  // user, or another program, to put something else at the target.
+  if (const auto place = platform::InspectOutputPlace(destination_); place) {
+    if (auto regular = RegularOrNothing(target_, place->kind); !regular) return regular;
+  }
+  if (auto placed = platform::RenameOver(staging_, destination_); !placed) {
     return Failure(MessageId::CannotPutInPlace, placed.error());
   }
   committed_ = true;

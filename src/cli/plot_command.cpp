@@ -14,6 +14,7 @@
 #include "base/output_file.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "memfile/recording_header.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
 
@@ -86,6 +87,10 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
   std::error_code error;
   if (fs::equivalent(file, target, error)) {
     context.err << "memmerge: " << DisplayPath(target) << ": is the recording itself; name another picture with -o\n";
+    return kExitFailure;
+  }
+  if (ReadsAsRecording(target)) {
+    context.err << "memmerge: " << English(Msg(MessageId::OutputIsARecording, DisplayPath(target))) << "\n";
     return kExitFailure;
   }
   // The recording first: a bad file is reported before any of Qt comes up.

@@ -11,6 +11,7 @@
 #include "export/recording_source.h"
 #include "memfile/date_time.h"
 #include "memfile/number_text.h"
+#include "memfile/recording_header.h"
 #include "memfile/shown_values.h"
 
 namespace memmerge {
@@ -173,6 +174,11 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
   std::error_code same_error;
   if (fs::equivalent(request.source, request.output, same_error)) {
     return MakeError(ErrorKind::Invalid, Msg(MessageId::OutputIsTheRecording, DisplayPath(request.output)));
+  }
+  // Unlike a merged file, which a later merge replaces, no export is made over a
+  // recording: the measurement could not be taken again.
+  if (ReadsAsRecording(request.output)) {
+    return MakeError(ErrorKind::Invalid, Msg(MessageId::OutputIsARecording, DisplayPath(request.output)));
   }
 
   const ExportLayout layout = LayoutOf(*source, request, std::move(*columns), *window);

@@ -7,6 +7,7 @@
 #include "base/file_io.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
+#include "memfile/platform/platform.h"
 #include "memfile/rounding.h"
 #include "memfile/shown_values.h"
 
@@ -103,6 +104,17 @@ Result<RecordingHeader> ReadRecordingHeader(const std::filesystem::path& path) {
   std::vector<std::uint8_t> blocks(kHeaderAreaBlocks * kBlockSize);
   if (auto read = file->ReadPadded(0, blocks); !read) return read.error();
   return ParseRecordingHeader(blocks, DisplayPath(path));
+}
+
+bool ReadsAsRecording(const std::filesystem::path& path) {
+  // Only a regular file is opened: opening a Windows pipe would connect to its server.
+  const auto place = platform::InspectOutputPlace(path);
+  if (!place || place->kind != platform::PlaceKind::Regular) return false;
+  auto file = ReadOnlyFile::Open(path);
+  if (!file) return false;
+  std::vector<std::uint8_t> first_bytes(kIdentityBytes);
+  if (!file->ReadExact(0, first_bytes)) return false;
+  return static_cast<bool>(IdentifyHeader(first_bytes, DisplayPath(path)));
 }
 
 std::string ShownTimePerDiv(std::string_view text) {

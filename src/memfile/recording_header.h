@@ -62,6 +62,12 @@ Result<RecordingHeader> ReadRecordingHeader(const std::filesystem::path& path);
 /// file's name in messages.
 Result<RecordingHeader> ParseRecordingHeader(std::span<const std::uint8_t> header_blocks, const std::string& name);
 
+/// Whether path is a regular file that reads as a recording of a supported recorder, by
+/// the recognition of the catalogue (a recording whose values cannot be had is one too):
+/// a file that an export or a picture must never replace. False for anything that
+/// cannot be opened or read.
+bool ReadsAsRecording(const std::filesystem::path& path);
+
 /// The time per division as a panel shows it: up to its first NUL, trailing blanks
 /// removed.
 std::string ShownTimePerDiv(std::string_view time_per_div_text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "memfile/platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace memmerge {
@@ -89,6 +90,26 @@ TEST(StagedOutputFile, PartialNamesAreRecognisable) {
   EXPECT_TRUE(IsPartialOutputName(".ΣA0001.MEM.memmerge-partial-123-456"));
   EXPECT_FALSE(IsPartialOutputName("A0001.MEM"));
   EXPECT_FALSE(IsPartialOutputName("x.memmerge-partial-1"));
+}
+
+// The staged file's name is longer than the target's; for the longest names a file
+// system takes it must still fit.
+TEST(StagedOutputFile, NamesAsLongAsTheFileSystemTakesAreWritten) {
+  std::string japanese;
+  for (int i = 0; i < 83; ++i) japanese += "波";
+  for (const std::string& name : {std::string(251, 'a') + ".csv", japanese + "ab.csv"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    auto output = StagedOutputFile::Create(dir / name);
+    ASSERT_TRUE(output) << EnglishText(output.error());
+    const std::string staged = platform::Utf8Of(output->staging_path().filename());
+    EXPECT_LE(staged.size(), 255u);
+    EXPECT_TRUE(IsPartialOutputName(staged));
+    ASSERT_TRUE(output->Write(std::vector<std::uint8_t>{4, 2}));
+    ASSERT_TRUE(output->Commit());
+    EXPECT_EQ(ReadBytes(dir / name), (std::vector<std::uint8_t>{4, 2}));
+    EXPECT_EQ(FilesIn(dir.path()), 1u);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,6 +81,78 @@ TEST(StagedOutputFile, ATargetHeldByAnotherProgramStaysAsItWas) {
     EXPECT_EQ(ReadBytes(dir / "out.mem"), (std::vector<std::uint8_t>{9, 9}));
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"out.mem"});
   }
+}
+
+// A symbolic link at link, leading to to. False where the system makes none: without
+// the right to, or under wine, which says it made one and made nothing.
+bool MadeLink(const fs::path& link, const fs::path& to, DWORD flags) {
+  if (!::CreateSymbolicLinkW(link.c_str(), to.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    return false;
+  }
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Only a regular file is ever replaced: a directory, a device or pipe of the device
+// namespace, a link to a directory or to nothing is refused by name, before anything is
+// made, by the plan's check as by Create.
+TEST(StagedOutputFile, RefusesAnythingButARegularFileOnWindows) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> target;  // "" when the system cannot make it
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a directory",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "out");
+         return dir / "out";
+       },
+       "a directory"},
+      {"a disk", [](const fs::path&) { return fs::path(L"\\\\.\\PhysicalDrive0"); }, "a device"},
+      {"a pipe", [](const fs::path&) { return fs::path(L"\\\\.\\pipe\\memmerge-test"); }, "a device"},
+      {"a link to a directory",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "sub");
+         return MadeLink(dir / "out", dir / "sub", SYMBOLIC_LINK_FLAG_DIRECTORY) ? dir / "out" : fs::path();
+       },
+       "a directory"},
+      {"a link to nothing",
+       [](const fs::path& dir) { return MadeLink(dir / "out", dir / "missing", 0) ? dir / "out" : fs::path(); },
+       "a symbolic link to nothing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path target = c.target(dir.path());
+    if (target.empty()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": no symbolic link here\n";
+      continue;
+    }
+    const auto before = NamesIn(dir.path());
+    const std::string expected = DisplayPath(target) + ": not a regular file: " + c.reason;
+    const Status checked = StagedOutputFile::CheckTarget(target);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(EnglishText(checked.error()), expected);
+    const auto created = StagedOutputFile::Create(target);
+    ASSERT_FALSE(created);
+    EXPECT_EQ(EnglishText(created.error()), expected);
+    EXPECT_EQ(NamesIn(dir.path()), before);
+  }
+}
+
+TEST(StagedOutputFile, ALinkToARegularFileIsWrittenWhereItLeadsOnWindows) {
+  TempDir dir;
+  fs::create_directory(dir / "real");
+  WriteBytes(dir / "real" / "data", {1, 1, 1});
+  if (!MadeLink(dir / "out", dir / "real" / "data", 0)) GTEST_SKIP() << "no symbolic link here";
+  auto output = StagedOutputFile::Create(dir / "out");
+  ASSERT_TRUE(output) << EnglishText(output.error());
+  ASSERT_TRUE(output->Write(std::vector<std::uint8_t>{2}));
+  ASSERT_TRUE(output->Commit());
+  EXPECT_TRUE(fs::is_symlink(dir / "out"));
+  EXPECT_EQ(ReadBytes(dir / "real" / "data"), std::vector<std::uint8_t>{2});
+  EXPECT_EQ(NamesIn(dir / "real"), std::set<std::string>{"data"});
 }
 
 }  // namespace

@@ -13,14 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
-  return lines;
-}
-
 TEST(DryRun, PrintsThePairingPlan) {
   PairingSet set;
   memmerge::testing::WriteBytes(set.root / "out/ΣA1.MEM", {'o', 'l', 'd'});
@@ -61,6 +53,8 @@ TEST(DryRun, WritesRenamesAndDeletesNothing) {
   }
 }
 
+// Every failure kind the plan can see, compared with the run error for error. Faults
+// that only an ordinary user or a POSIX system meets are in dry_run_posix_test.cpp.
 TEST(DryRun, PlansThePairsTheRunMakesAndTheirFailures) {
   struct Case {
     const char* name;
@@ -84,38 +78,20 @@ TEST(DryRun, PlansThePairsTheRunMakesAndTheirFailures) {
        },
        3},
       {"an output directory that does not exist", [](PairingSet& set) { fs::remove_all(set.root / "out"); }, 3},
+      {"a directory where an output goes",
+       [](PairingSet& set) { fs::create_directories(set.root / "out/ΣA1.MEM/inside"); }, 2},
+      // ASCII, so that the names' bytes are their characters, as Windows counts them.
+      {"output names longer than the file system takes",
+       [](PairingSet& set) { set.prefix_name = std::string(256 - std::string("A1.MEM").size(), 'n'); }, 3},
+      {"output names as long as the file system takes",
+       [](PairingSet& set) { set.prefix_name = std::string(255 - std::string("A1.MEM").size(), 'n'); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PairingSet set;
     c.arrange(set);
-    auto dry = set.MergeArgs();
-    dry.insert(dry.end(), {"--dry-run", "--json"});
-    auto real = set.MergeArgs();
-    real.push_back("--json");
-    const auto planned = JsonLines(RunMemmerge(dry).out);
-    const auto ran = JsonLines(RunMemmerge(real).out);
-
-    std::vector<nlohmann::json> plan_pairs, run_pairs;
-    for (const auto& line : planned) {
-      if (line["event"] != "planned") continue;
-      const nlohmann::json outcome = line["error"].is_null() ? nlohmann::json(line["case"]) : line["error"];
-      plan_pairs.push_back({line["master"], line["slave"], line["output"], outcome});
-    }
-    std::size_t failing = 0;
-    for (const auto& line : ran) {
-      if (line["event"] == "merged") {
-        run_pairs.push_back({line["master"], line["slave"], line["output"], line["aligned"] ? "aligned" : "resampled"});
-      } else if (line["event"] == "failed") {
-        run_pairs.push_back({line["master"], line["slave"], line["output"], line["error"]});
-        ++failing;
-      }
-    }
-    EXPECT_EQ(plan_pairs.size(), 3u);
-    EXPECT_EQ(failing, c.failing);
-    EXPECT_EQ(plan_pairs, run_pairs);
-    EXPECT_EQ(planned.back()["would_fail"], ran.back()["failed"]);
-    EXPECT_EQ(planned.back()["without_partner"], ran.back()["without_partner"]);
+    const PlanAndRun both = PlanThenRun(set);
+    ExpectPlanEqualsRun(both, c.failing);
   }
 }
 

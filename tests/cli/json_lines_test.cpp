@@ -12,7 +12,6 @@
 #include "cli_test_support.h"
 #include "memfile/mem_writer.h"
 #include "pairing_set.h"
-#include "run_plan_fixture.h"
 #include "support/temp_dir.h"
 
 namespace memmerge::cli::testing {

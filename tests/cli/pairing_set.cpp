@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 
 #include "base/platform/platform.h"
+#include "cli_test_support.h"
 
 namespace memmerge::cli::testing {
 
@@ -34,6 +36,57 @@ PairingSet::PairingSet() {
   Add(root / "slave", "B2.MEM", "12:00:00", "1ms");
   memmerge::testing::WriteBytes(root / "master" / "XX.MEM", std::vector<std::uint8_t>(300, 'x'));
   memmerge::testing::WriteBytes(root / "slave" / "XX.MEM", std::vector<std::uint8_t>(300, 'x'));
+}
+
+namespace {
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+}  // namespace
+
+PlanAndRun ReadPlanAndRun(const std::string& plan_out, const std::string& run_out) {
+  PlanAndRun both;
+  const auto planned = JsonLines(plan_out);
+  const auto ran = JsonLines(run_out);
+  for (const auto& line : planned) {
+    if (line["event"] != "planned") continue;
+    const nlohmann::json outcome = line["error"].is_null() ? nlohmann::json(line["case"]) : line["error"];
+    both.planned.push_back({line["master"], line["slave"], line["output"], outcome});
+  }
+  for (const auto& line : ran) {
+    if (line["event"] == "merged") {
+      both.ran.push_back({line["master"], line["slave"], line["output"], line["aligned"] ? "aligned" : "resampled"});
+    } else if (line["event"] == "failed") {
+      both.ran.push_back({line["master"], line["slave"], line["output"], line["error"]});
+      ++both.failing;
+    }
+  }
+  if (!planned.empty()) both.plan_summary = planned.back();
+  if (!ran.empty()) both.run_summary = ran.back();
+  return both;
+}
+
+PlanAndRun PlanThenRun(const PairingSet& set) {
+  auto dry = set.MergeArgs();
+  dry.insert(dry.end(), {"--dry-run", "--json"});
+  auto real = set.MergeArgs();
+  real.push_back("--json");
+  const std::string plan_out = RunMemmerge(dry).out;
+  return ReadPlanAndRun(plan_out, RunMemmerge(real).out);
+}
+
+void ExpectPlanEqualsRun(const PlanAndRun& both, std::size_t failing) {
+  EXPECT_EQ(both.planned.size(), 3u);
+  EXPECT_EQ(both.failing, failing);
+  EXPECT_EQ(both.planned, both.ran);
+  EXPECT_EQ(both.plan_summary["would_fail"], both.run_summary["failed"]);
+  EXPECT_EQ(both.plan_summary["without_partner"], both.run_summary["without_partner"]);
 }
 
 std::map<std::string, std::string> TreeState(const fs::path& root) {

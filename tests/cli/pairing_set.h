@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,33 @@ struct PairingSet {
   PairingSet();
   std::string master() const { return (root / "master").string(); }
   std::string slave() const { return (root / "slave").string(); }
-  std::string prefix() const { return (root / "out").string() + "/Σ"; }
+  std::string prefix() const { return (root / "out").string() + "/" + prefix_name; }
   std::vector<std::string> MergeArgs() const {
     return {"merge", "--master", master(), "--slave", slave(), "--output-prefix", prefix()};
   }
   memmerge::testing::TempDir root;
+  std::string prefix_name = "Σ";  // what the outputs' names begin with
 };
+
+/// What `merge --dry-run --json` planned and what the same merge with --json then did:
+/// each pair as [master, slave, output, outcome], the outcome "aligned", "resampled" or
+/// the error; the summary lines as they ended each.
+struct PlanAndRun {
+  std::vector<nlohmann::json> planned;
+  std::vector<nlohmann::json> ran;
+  std::size_t failing = 0;  // pairs the run failed
+  nlohmann::json plan_summary;
+  nlohmann::json run_summary;
+};
+
+/// Reads the standard outputs of the plan and of the run.
+PlanAndRun ReadPlanAndRun(const std::string& plan_out, const std::string& run_out);
+
+/// Plans, then runs, the set's merge in this process.
+PlanAndRun PlanThenRun(const PairingSet& set);
+
+/// The plan must foresee the run: the same pairs with the same outcomes, error for error.
+void ExpectPlanEqualsRun(const PlanAndRun& both, std::size_t failing);
 
 /// Every file and directory below root: relative path -> size, modification time and
 /// bytes, as one comparable text each.

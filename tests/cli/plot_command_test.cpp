@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -177,6 +179,8 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
   no_channel.channels = {{.slot = 0, .off = true}};
   ASSERT_TRUE(WriteRecording(dir / "off.mem", no_channel));
   ASSERT_TRUE(WriteRecording(dir / "good.mem", Stepped("8835", 1, 101)));
+  ASSERT_TRUE(WriteRecording(dir / "other.mem", Stepped("8835", 2, 101)));
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0666), 0);
 
   struct Case {
     const char* name;
@@ -201,6 +205,12 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
       {"picture over the recording",
        {"plot", (dir / "good.mem").string(), "-o", (dir / "." / "good.mem").string()},
        (dir / "." / "good.mem").string() + ": is the recording itself"},
+      {"picture over another recording",
+       {"plot", (dir / "good.mem").string(), "-o", (dir / "other.mem").string()},
+       (dir / "other.mem").string() + ": is a MEM recording; name another output"},
+      {"picture onto a FIFO",
+       {"plot", (dir / "good.mem").string(), "-o", (dir / "fifo").string()},
+       (dir / "fifo").string() + ": not a regular file: a FIFO"},
       {"picture cannot be written",
        {"plot", (dir / "good.mem").string(), "-o", (dir / "no" / "such" / "dir.png").string()},
        (dir / "no" / "such" / "dir.png").string()},
@@ -214,6 +224,8 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_EQ(memmerge::testing::ReadBytes(dir / "good.mem"), *BuildRecording(Stepped("8835", 1, 101)));
+  EXPECT_EQ(memmerge::testing::ReadBytes(dir / "other.mem"), *BuildRecording(Stepped("8835", 2, 101)));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 TEST(PlotCommand, AWrongCommandLineIsAUsageError) {

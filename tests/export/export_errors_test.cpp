@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "base/output_file.h"
 #include "base/platform/platform.h"
@@ -25,6 +26,15 @@ std::vector<std::string> Names(const fs::path& dir) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Every regular file below dir by its bytes.
+std::map<std::string, std::vector<std::uint8_t>> Contents(const fs::path& dir) {
+  std::map<std::string, std::vector<std::uint8_t>> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.is_regular_file()) contents[fs::relative(entry.path(), dir).string()] = ReadBytes(entry.path());
+  }
+  return contents;
 }
 
 // Stops the export after its first block.
@@ -75,6 +85,18 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
        "DIR/A.MEM: no sample lies from 1E-06 s to 2E-06 s; the record runs from -0.0001 s to 0.00089 s"},
       {"the output is the recording", [](const fs::path& dir, ExportRequest& r) { r.output = dir / "A.MEM"; },
        ErrorKind::Invalid, "DIR/A.MEM: is the recording itself; name another output"},
+      {"another recording at the output",
+       [](const fs::path& dir, ExportRequest& r) {
+         Write(dir / "out", "B.MEM", SpecOf("MR8880", 1, 50));
+         r.output = dir / "out" / "B.MEM";
+       },
+       ErrorKind::Invalid, "DIR/out/B.MEM: is a MEM recording; name another output"},
+      {"a directory at the output",
+       [](const fs::path& dir, ExportRequest& r) {
+         fs::create_directory(dir / "out" / "x.csv");
+         r.output = dir / "out" / "x.csv";
+       },
+       ErrorKind::WriteFailed, "DIR/out/x.csv: not a regular file: a directory"},
       {"no output directory", [](const fs::path& dir, ExportRequest& r) { r.output = dir / "none" / "x.csv"; },
        ErrorKind::WriteFailed, "DIR/none/x.csv: output directory DIR/none does not exist"},
       {"an output directory that is a file",
@@ -92,6 +114,7 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
       ExportRequest request{dir / "A.MEM", dir / "out" / "earlier", format.format};
       c.arrange(dir.path(), request);
       const auto before = Names(dir.path());
+      const auto contents_before = Contents(dir.path());
 
       ExportObserver observer;
       const auto exported = ExportRecording(request, observer);
@@ -107,6 +130,7 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
       }
       EXPECT_EQ(EnglishText(exported.error()), message);
       EXPECT_EQ(Names(dir.path()), before);
+      EXPECT_EQ(Contents(dir.path()), contents_before);
       EXPECT_EQ(ReadBytes(dir / "out" / "earlier"), kEarlier);
     }
   }

@@ -190,6 +190,33 @@ SystemStatus RemoveFile(const std::filesystem::path& path);
 /// links and anything else are left. True when it was deleted.
 bool RemoveIfAbandoned(const std::filesystem::path& directory, std::string_view name);
 
+/// What lies at a path where a file is to be written.
+enum class PlaceKind { Nothing, Regular, Directory, Fifo, Device, Socket, LinkToNothing };
+
+struct OutputPlace {
+  PlaceKind kind = PlaceKind::Nothing;
+  /// The path that a new file takes or replaces: the path itself, or for a symbolic link
+  /// (or a chain of them, or a Windows junction) the path the last one names.
+  std::filesystem::path path;
+};
+
+/// What lies at path, following symbolic links to their end, without opening anything
+/// but, on Windows, a link to learn where it leads. Nothing when no file has the name
+/// (its directory may be missing too); LinkToNothing for a link whose end does not
+/// exist. Fails with NotFound when a directory on the way is no directory, else with the
+/// system's reason ("File name too long", "Permission denied", too many links).
+SystemResult<OutputPlace> InspectOutputPlace(const std::filesystem::path& path);
+
+/// Whether this process may create a file in directory, asked without creating one:
+/// write and search permission for the process's own user, a file system not mounted
+/// read-only. On Windows, where only creating a file tells, always so.
+SystemStatus CheckCanCreateIn(const std::filesystem::path& directory);
+
+/// The longest name, in bytes of UTF-8, that a new file in directory may have (255 on
+/// most file systems). On Windows, which counts UTF-16 units, a name of this many bytes
+/// of UTF-8 always fits.
+std::size_t LongestNameIn(const std::filesystem::path& directory);
+
 /// Whether the system allows a new file at this path by its spelling alone: on Windows
 /// no part may be a device name (CON, NUL, COM1, also with an extension, in any letter
 /// case) or hold a character Windows forbids in names (< > : " | ? * and control

@@ -1,5 +1,7 @@
 // The preview's export: its button, the file dialog (replaced by a seam), the progress
 // dialog's cancel and the messages, all in Japanese.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "base/output_file.h"
 #include "memfile/mem_writer.h"
@@ -119,19 +122,58 @@ TEST(WindowExport, CancellingWritesNothingAndSaysNothing) {
 }
 
 TEST(WindowExport, AFailureIsShownInJapanese) {
-  ExportWindow* window = nullptr;
-  ExportWindow f([&](QWidget*, const fs::path&) {
-    return ExportChoice{window->dir / "none" / "out.csv", ExportFormat::Csv};
-  });
-  window = &f;
-  QTest::mouseClick(f.button, Qt::LeftButton);
-  QMessageBox* message = f.Message();
-  ASSERT_NE(message, nullptr);
-  const QString missing = QString::fromStdString((f.dir / "none").string());
-  EXPECT_EQ(message->text(), QStringLiteral("書き出せませんでした。\n") + missing +
-                                 QStringLiteral("/out.csv: 出力先のフォルダ ") + missing +
-                                 QStringLiteral(" がありません"));
-  EXPECT_EQ(f.Names(), std::vector<std::string>{"A0001.MEM"});
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> output;  // what the dialog names; made here
+    std::string reason;                                   // after "PATH: "
+    std::vector<std::string> names;                       // the directory's afterwards
+  };
+  const Case cases[] = {
+      {"a missing directory", [](const fs::path& dir) { return dir / "none" / "out.csv"; }, "", {"A0001.MEM"}},
+      {"another recording",
+       [](const fs::path& dir) {
+         EXPECT_TRUE(WriteRecording(dir / "B0001.MEM", RecordingSpec{}));
+         return dir / "B0001.MEM";
+       },
+       "MEM 波形ファイルです。上書きしないので別の名前を指定してください",
+       {"A0001.MEM", "B0001.MEM"}},
+      {"a FIFO",
+       [](const fs::path& dir) {
+         EXPECT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0666), 0);
+         return dir / "pipe.csv";
+       },
+       "通常のファイルではありません: FIFO (名前付きパイプ)",
+       {"A0001.MEM", "pipe.csv"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportWindow* window = nullptr;
+    fs::path output;
+    ExportWindow f([&](QWidget*, const fs::path&) { return ExportChoice{output, ExportFormat::Csv}; });
+    window = &f;
+    output = c.output(window->dir.path());
+    // What was at the output stays: its kind, and a regular file's bytes.
+    const fs::file_type type_before = fs::symlink_status(output).type();
+    const auto bytes_before =
+        fs::is_regular_file(output) ? memmerge::testing::ReadBytes(output) : std::vector<std::uint8_t>{};
+    QTest::mouseClick(f.button, Qt::LeftButton);
+    QMessageBox* message = f.Message();
+    ASSERT_NE(message, nullptr);
+    QString expected;
+    if (c.reason.empty()) {
+      const QString missing = QString::fromStdString((f.dir / "none").string());
+      expected = QStringLiteral("書き出せませんでした。\n") + missing + QStringLiteral("/out.csv: 出力先のフォルダ ") +
+                 missing + QStringLiteral(" がありません");
+    } else {
+      expected = QStringLiteral("書き出せませんでした。\n") + QString::fromStdString(output.string() + ": " + c.reason);
+    }
+    EXPECT_EQ(message->text(), expected);
+    EXPECT_EQ(f.Names(), c.names);
+    EXPECT_EQ(fs::symlink_status(output).type(), type_before);
+    if (fs::is_regular_file(output)) {
+      EXPECT_EQ(memmerge::testing::ReadBytes(output), bytes_before);
+    }
+  }
 }
 
 }  // namespace

@@ -191,6 +191,53 @@ bool RemoveIfAbandoned(const std::filesystem::path& directory, std::string_view 
 
 SystemStatus CheckNewFileName(const std::filesystem::path&) { return {}; }
 
+namespace {
+
+PlaceKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return PlaceKind::Regular;
+  if (S_ISDIR(mode)) return PlaceKind::Directory;
+  if (S_ISFIFO(mode)) return PlaceKind::Fifo;
+  if (S_ISSOCK(mode)) return PlaceKind::Socket;
+  return PlaceKind::Device;
+}
+
+}  // namespace
+
+SystemResult<OutputPlace> InspectOutputPlace(const std::filesystem::path& path) {
+  // The links are read one by one rather than resolved by realpath: a link whose end is
+  // missing must still say where that end is, and nothing but the links may change the
+  // path the caller gave.
+  std::filesystem::path at = path;
+  for (int links = 0; links <= 40; ++links) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0) {
+      if (errno != ENOENT) return LastError();
+      return OutputPlace{links == 0 ? PlaceKind::Nothing : PlaceKind::LinkToNothing, at};
+    }
+    if (!S_ISLNK(info.st_mode)) return OutputPlace{KindOf(info.st_mode), at};
+    std::string leads_to(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4095) + 1, '\0');
+    const ssize_t length = ::readlink(at.c_str(), leads_to.data(), leads_to.size());
+    if (length < 0) return LastError();
+    // Changed into a longer link between the two calls: read it again.
+    if (static_cast<std::size_t>(length) == leads_to.size()) continue;
+    leads_to.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path next = leads_to;
+    at = next.is_absolute() || !at.has_parent_path() ? next : at.parent_path() / next;
+  }
+  return FromErrno(ELOOP);
+}
+
+SystemStatus CheckCanCreateIn(const std::filesystem::path& directory) {
+  // The effective user's rights, which creating the file would meet.
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return LastError();
+  return {};
+}
+
+std::size_t LongestNameIn(const std::filesystem::path& directory) {
+  const long longest = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : 255;
+}
+
 // The entry's type comes with the directory entry on most file systems; a symbolic link,
 // or a file system that does not tell, costs one stat (which follows links).
 bool DirectoryEntry::IsRegularFile() const {

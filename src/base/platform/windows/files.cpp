@@ -291,9 +291,83 @@ SystemStatus CheckNewFileName(const std::filesystem::path& path) {
       return SystemError{SystemCode::Other, Msg(MessageId::NameHasForbiddenCharacter, name, Shown(c))};
     }
     if (IsDeviceName(component)) return SystemError{SystemCode::Other, Msg(MessageId::NameIsDevice, name)};
+    // What every Windows file system takes, in UTF-16 units.
+    if (component.size() > 255) return SystemError{SystemCode::Other, Msg(MessageId::SystemNameTooLong)};
   }
   return {};
 }
+
+namespace {
+
+// "\\.\COM1", "\\.\pipe\name", "\\.\PhysicalDrive0": the device namespace names devices
+// and pipes, not files of a disk. Such a path is not opened to learn more: opening a
+// pipe connects to the program that serves it.
+bool InDeviceNamespace(std::wstring_view path) {
+  return path.size() >= 4 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/') &&
+         path[2] == L'.' && (path[3] == L'\\' || path[3] == L'/');
+}
+
+// GetFinalPathNameByHandle's "\\?\C:\dir\name" as the user would write it, "C:\dir\name";
+// "\\?\UNC\server\share" as "\\server\share". SystemPath adds the prefix again where
+// the path is too long to go without.
+std::filesystem::path WithoutLongPrefix(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+SystemResult<std::filesystem::path> FinalPathOf(HANDLE handle) {
+  std::wstring final(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = ::GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return LastError();
+    if (length < final.size()) {
+      final.resize(length);
+      return WithoutLongPrefix(std::move(final));
+    }
+    final.resize(length + 1);
+  }
+}
+
+}  // namespace
+
+SystemResult<OutputPlace> InspectOutputPlace(const std::filesystem::path& path) {
+  if (InDeviceNamespace(path.native())) return OutputPlace{PlaceKind::Device, path};
+  const std::wstring name = SystemPath(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return OutputPlace{PlaceKind::Nothing, path};
+    return FromWindowsError(error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return OutputPlace{(attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PlaceKind::Directory : PlaceKind::Regular, path};
+  }
+  // A symbolic link or a junction: opened without the flag that would open it as itself,
+  // the handle is the file at its end, whose path the system then tells.
+  const HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      return OutputPlace{PlaceKind::LinkToNothing, path};
+    }
+    return FromWindowsError(error);
+  }
+  const std::unique_ptr<void, BOOL (*)(HANDLE)> closer(handle, &::CloseHandle);
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return OutputPlace{PlaceKind::Device, path};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(handle, &info)) return LastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return OutputPlace{PlaceKind::Directory, path};
+  auto final = FinalPathOf(handle);
+  if (!final) return final.error();
+  return OutputPlace{PlaceKind::Regular, std::move(*final)};
+}
+
+SystemStatus CheckCanCreateIn(const std::filesystem::path&) { return {}; }
+
+std::size_t LongestNameIn(const std::filesystem::path&) { return 255; }
 
 bool DirectoryEntry::IsRegularFile() const {
   if (kind_ != Kind::Unknown) return kind_ == Kind::Regular;
