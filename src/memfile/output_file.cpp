@@ -59,23 +59,29 @@ std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem
   return removed;
 }
 
-StagedOutputFile::StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, platform::File file)
-    : target_(std::move(target)), staging_(std::move(staging)), file_(std::move(file)) {}
+StagedOutputFile::StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, platform::File file,
+                                   int interruption)
+    : target_(std::move(target)), staging_(std::move(staging)), file_(std::move(file)), interruption_(interruption) {
+  platform::SetStagedFileHandle(interruption_, file_);
+}
 
 StagedOutputFile::StagedOutputFile(StagedOutputFile&& other) noexcept
     : target_(std::move(other.target_)),
       staging_(std::move(other.staging_)),
       file_(std::move(other.file_)),
-      committed_(std::exchange(other.committed_, true)) {}
+      committed_(std::exchange(other.committed_, true)),
+      interruption_(std::exchange(other.interruption_, -1)) {}
 
 StagedOutputFile::~StagedOutputFile() { Discard(); }
 
 void StagedOutputFile::Discard() {
+  platform::SetStagedFileHandle(interruption_, platform::File());  // a closed handle's number may be reused
   (void)file_.Close();
   if (!committed_ && !staging_.empty()) {
     (void)platform::RemoveFile(staging_);
     committed_ = true;
   }
+  platform::ForgetStagedFile(std::exchange(interruption_, -1));
 }
 
 Error StagedOutputFile::Failure(MessageId what, const platform::SystemError& error) const {
@@ -125,8 +131,13 @@ Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& t
                                      std::to_string(platform::CurrentProcessId()) + "-" +
                                      std::to_string(random() % 1'000'000'000);
     const std::filesystem::path staging = directory / platform::PathFromUtf8(staging_name);
+    // Registered before it exists, so that no moment is left in which an interruption
+    // would leave it behind.
+    const int interruption =
+        platform::WatchStagedFile(staging, English(Msg(MessageId::InterruptedWriting, DisplayPath(target))) + "\n");
     auto file = platform::CreateNewFile(staging);
-    if (file) return StagedOutputFile(target, staging, std::move(*file));
+    if (file) return StagedOutputFile(target, staging, std::move(*file), interruption);
+    platform::ForgetStagedFile(interruption);
     const platform::SystemError& error = file.error();
     if (error.code == platform::SystemCode::AlreadyExists) continue;
     if (error.code == platform::SystemCode::NotFound) return DirectoryMissing(target, directory);
@@ -159,20 +170,22 @@ Result<std::uint64_t> StagedOutputFile::Size() const {
 
 Status StagedOutputFile::ShareWithLibrary() {
   if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
-  if (auto shared = platform::ShareWithOtherWriters(file_, staging_); !shared) {
-    return Failure(MessageId::WriteFailed, shared.error());
-  }
+  auto shared = platform::ShareWithOtherWriters(file_, staging_);
+  platform::SetStagedFileHandle(interruption_, file_);
+  if (!shared) return Failure(MessageId::WriteFailed, shared.error());
   return {};
 }
 
 Status StagedOutputFile::Commit() {
   if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
   if (auto flushed = platform::FlushToDisk(file_); !flushed) return Failure(MessageId::FlushFailed, flushed.error());
+  platform::SetStagedFileHandle(interruption_, platform::File());  // a closed handle's number may be reused
   if (auto closed = file_.Close(); !closed) return Failure(MessageId::CloseFailed, closed.error());
   if (auto placed = platform::RenameOver(staging_, target_); !placed) {
     return Failure(MessageId::CannotPutInPlace, placed.error());
   }
   committed_ = true;
+  platform::ForgetStagedFile(std::exchange(interruption_, -1));
   return {};
 }
 

@@ -25,8 +25,9 @@ std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem
 
 /// A file written beside its target under a temporary hidden name and put in place
 /// only when complete: the target path holds either its earlier content or the whole
-/// new file, never a part. A file that is not committed is removed; one that a killed
-/// process leaves behind is removed by the next Create for the same target.
+/// new file, never a part. A file that is not committed is removed, also when the
+/// process is interrupted (platform::HandleInterruptions); one that a killed process
+/// leaves behind is removed by the next Create for the same target.
 class StagedOutputFile {
  public:
   /// Removes abandoned temporary files of the target (RemoveAbandonedPartials), then
@@ -72,7 +73,7 @@ class StagedOutputFile {
   Status Commit();
 
  private:
-  StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, platform::File file);
+  StagedOutputFile(std::filesystem::path target, std::filesystem::path staging, platform::File file, int interruption);
   Error Failure(MessageId what, const platform::SystemError& error) const;
   void Discard();
 
@@ -80,6 +81,7 @@ class StagedOutputFile {
   std::filesystem::path staging_;
   platform::File file_;
   bool committed_ = false;
+  int interruption_ = -1;  // the registration that lets an interruption remove staging_
 };
 
 }  // namespace memmerge

@@ -115,9 +115,10 @@ SystemResult<std::size_t> ReadFileStart(const std::filesystem::path& path, std::
 SystemResult<File> CreateNewFile(const std::filesystem::path& path) {
   // Others may read the file being written but not delete it: that refusal is what tells
   // RemoveIfAbandoned in another process that the writer is still there. The byte-range
-  // lock says the same to a program that only reads.
-  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  // lock says the same to a program that only reads. DELETE lets an interruption mark
+  // the file for deletion through this very handle (EndInterrupted).
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   OVERLAPPED whole{};
   ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole);
@@ -157,8 +158,8 @@ SystemStatus ShareWithOtherWriters(File& file, const std::filesystem::path& path
   if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT)) return LastError();
   if (auto closed = file.Close(); !closed) return closed;
   const HANDLE handle =
-      ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   file = FileOf(handle);
   if (!::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return LastError();
