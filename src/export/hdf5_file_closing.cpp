@@ -16,6 +16,11 @@ hid_t ScratchDataset(hid_t file) {
 
 }  // namespace
 
+void LeaveHdf5OpenAtExit() {
+  // Fails, changing nothing, once the library is in use: then the first call did it.
+  (void)H5dont_atexit();
+}
+
 bool FlushAndCloseFile(hid_t file, hid_t holder, bool (*close_file)(void* context), void* context) {
   if (holder < 0) holder = ScratchDataset(file);
   bool closed = H5Fflush(file, H5F_SCOPE_LOCAL) >= 0;

@@ -14,6 +14,13 @@
 
 namespace memmerge {
 
+/// Keeps the library from tearing itself down at the process's exit; called before its
+/// first use. After a file's failed close it still holds memory of that file that it
+/// cannot free, and its clean-up at exit then loops and complains on standard error
+/// ("infinite loop closing library"). Every file is flushed and closed before exit
+/// anyway (FlushAndCloseFile); what is left is memory, which the system takes back.
+void LeaveHdf5OpenAtExit();
+
 /// Flushes file, then closes it (its identifier given up in every case) and last holder,
 /// a dataset of the file that the caller keeps open for this and that this closes. With
 /// holder -1 a small dataset is made to hold the file: only for a file that is being

@@ -59,6 +59,7 @@ class Hdf5Sink final : public SampleSink {
   ~Hdf5Sink() override { (void)CloseAll(); }
 
   Status Open(const ExportLayout& layout) {
+    LeaveHdf5OpenAtExit();
     // The library's own report goes to stderr, which the window does not have; its
     // failures come back as values and are named here.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);

@@ -135,6 +135,10 @@ class MatSink final : public SampleSink {
 
   Status Open() {
     // matio's own reports would go to stderr, which the window does not have.
+#ifdef MEMMERGE_WITH_HDF5
+    // Before anything of matio: setting its log up already starts HDF5.
+    LeaveHdf5OpenAtExit();
+#endif
     Mat_LogInitFunc("memmerge", &NoLog);
     if (auto shared = output_.ShareWithLibrary(); !shared) return shared;
     const std::string header = "MATLAB 5.0 MAT-file, exported by memmerge from " + ValidUtf8(layout_.source_name);

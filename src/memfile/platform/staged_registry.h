@@ -20,9 +20,9 @@ struct StagedEntry {
   std::atomic<std::intptr_t> handle{-1};    // Windows: the writer's open file
 };
 
-/// Registers an entry for a path in the system's own form; -1 when every place is taken. A registration that comes after an
-/// interruption began waits for the process to end, so that no file is created that the
-/// interruption has already passed over.
+/// Registers an entry for a path in the system's own form; -1 when every place is taken. A registration that comes
+/// after an interruption began waits for the process to end, so that no file is created that the interruption has
+/// already passed over.
 int Watch(std::filesystem::path::string_type system_path, std::string_view line);
 void SetHandle(int registration, std::intptr_t handle);
 void Forget(int registration);

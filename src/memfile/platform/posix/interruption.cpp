@@ -74,7 +74,9 @@ void HandleInterruptions(std::string_view line) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) Handle(signal);
 }
 
-int WatchStagedFile(const std::filesystem::path& path, std::string_view line) { return detail::Watch(path.native(), line); }
+int WatchStagedFile(const std::filesystem::path& path, std::string_view line) {
+  return detail::Watch(path.native(), line);
+}
 
 void SetStagedFileHandle(int, const File&) {}
 
