@@ -161,8 +161,8 @@ TEST(ProcessEnd, AFileSizeLimitFailsAnExportInEveryFormat) {
     RunFixture f;
     f.Add(kMaster, "A1.MEM", "10:00:00", kLargeSamples);
     const fs::path output = f.out / ("A1." + std::string(format.extension).substr(1));
-    Launch launch{{"export", f.Source(kMaster, "A1.MEM").string(), "-o", output.string(), "--format",
-                   std::string(format.name)}};
+    Launch launch{
+        {"export", f.Source(kMaster, "A1.MEM").string(), "-o", output.string(), "--format", std::string(format.name)}};
     launch.file_size_limit = kSizeLimit;
     const ProgramEnd end = RunProgram(launch);
     ASSERT_TRUE(end.exited) << "signal " << end.signal;

@@ -11,6 +11,7 @@
 #include <set>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "memfile/platform/platform.h"
@@ -99,7 +100,10 @@ namespace {
 // library's own streams would only say that something failed, not what.
 class DescriptorBuffer final : public std::streambuf {
  public:
-  DescriptorBuffer(int descriptor, bool unbuffered) : descriptor_(descriptor), unbuffered_(unbuffered) {}
+  // As the C library buffers its standard output: by line on a terminal, where each line
+  // is news, else in blocks.
+  DescriptorBuffer(int descriptor, bool unbuffered)
+      : descriptor_(descriptor), unbuffered_(unbuffered), by_line_(::isatty(descriptor) == 1) {}
   ~DescriptorBuffer() override { Flush(); }
 
   int first_error() const { return first_error_; }
@@ -108,12 +112,15 @@ class DescriptorBuffer final : public std::streambuf {
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     pending_ += traits_type::to_char_type(c);
-    if (unbuffered_ || pending_.size() >= 4096) Flush();
+    if (unbuffered_ || pending_.size() >= 4096 || (by_line_ && c == '\n')) Flush();
     return c;
   }
   std::streamsize xsputn(const char* text, std::streamsize count) override {
     pending_.append(text, static_cast<std::size_t>(count));
-    if (unbuffered_ || pending_.size() >= 4096) Flush();
+    if (unbuffered_ || pending_.size() >= 4096 ||
+        (by_line_ && std::string_view(text, static_cast<std::size_t>(count)).find('\n') != std::string_view::npos)) {
+      Flush();
+    }
     return count;
   }
   int sync() override {
@@ -140,6 +147,7 @@ class DescriptorBuffer final : public std::streambuf {
 
   int descriptor_;
   bool unbuffered_;
+  bool by_line_;
   int first_error_ = 0;
   std::string pending_;
 };
