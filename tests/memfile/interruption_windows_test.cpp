@@ -51,8 +51,8 @@ TEST(Interruption, ACtrlBreakRemovesTheFileBeingWritten) {
 
   wchar_t self[MAX_PATH];
   ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
-  std::wstring command = L"\"" + std::wstring(self) +
-                         L"\" --gtest_also_run_disabled_tests --gtest_filter=Interruption.DISABLED_ChildBody";
+  std::wstring command =
+      L"\"" + std::wstring(self) + L"\" --gtest_also_run_disabled_tests --gtest_filter=Interruption.DISABLED_ChildBody";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   const HANDLE err = ::CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -82,8 +82,9 @@ TEST(Interruption, ACtrlBreakRemovesTheFileBeingWritten) {
   err_file.close();
   fs::remove(err_path);
   EXPECT_EQ(status, 130u) << printed;
-  EXPECT_NE(printed.find("interrupted: " + DisplayPath(dir / "OUT") + " was not finished; its partial file is removed\n"),
-            std::string::npos)
+  EXPECT_NE(
+      printed.find("interrupted: " + DisplayPath(dir / "OUT") + " was not finished; its partial file is removed\n"),
+      std::string::npos)
       << printed;
   if (printed.find(kNoEvent) != std::string::npos) std::cout << "note: " << kNoEvent;
   // Nothing but the earlier file: the partial one went with the process.

@@ -153,13 +153,16 @@ SystemStatus WriteAllAt(File& file, std::uint64_t offset, std::span<const std::u
 SystemStatus ShareWithOtherWriters(File& file, const std::filesystem::path& path) {
   // A handle's sharing cannot change while it is open: the file is opened again, sharing
   // reads and writes but still not deletion, which RemoveIfAbandoned in another process
-  // keeps taking for a writer that is there. Appends go on where they were.
+  // keeps taking for a writer that is there. Appends go on where they were. Without
+  // DELETE, which a library's own open (sharing no deletion) would be refused beside: an
+  // interruption then leaves the file to the next run's clean-up. (No Windows build has
+  // such a library yet.)
   LARGE_INTEGER position{};
   if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT)) return LastError();
   if (auto closed = file.Close(); !closed) return closed;
   const HANDLE handle =
-      ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ::CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   file = FileOf(handle);
   if (!::SetFilePointerEx(handle, position, nullptr, FILE_BEGIN)) return LastError();
