@@ -134,11 +134,11 @@ class MatSink final : public SampleSink {
   ~MatSink() override { (void)Close(); }
 
   Status Open() {
-    // matio's own reports would go to stderr, which the window does not have.
 #ifdef MEMMERGE_WITH_HDF5
     // Before anything of matio: setting its log up already starts HDF5.
     LeaveHdf5OpenAtExit();
 #endif
+    // matio's own reports would go to stderr, which the window does not have.
     Mat_LogInitFunc("memmerge", &NoLog);
     if (auto shared = output_.ShareWithLibrary(); !shared) return shared;
     const std::string header = "MATLAB 5.0 MAT-file, exported by memmerge from " + ValidUtf8(layout_.source_name);
