@@ -22,13 +22,13 @@
 #include <system_error>
 #include <vector>
 
+#include "base/platform/platform.h"
 #include "catalogue/catalogue_build.h"
 #include "catalogue/mem_listing.h"
 #include "catalogue/selection_sort.h"
 #include "memfile/date_time.h"
 #include "memfile/header_block.h"
 #include "memfile/mem_writer.h"
-#include "memfile/platform/platform.h"
 
 namespace {
 

@@ -99,27 +99,33 @@ std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem
 }
 
 StagedOutputFile::StagedOutputFile(std::filesystem::path target, std::filesystem::path destination,
-                                   std::filesystem::path staging, platform::File file)
+                                   std::filesystem::path staging, platform::File file, int interruption)
     : target_(std::move(target)),
       destination_(std::move(destination)),
       staging_(std::move(staging)),
-      file_(std::move(file)) {}
+      file_(std::move(file)),
+      interruption_(interruption) {
+  platform::SetStagedFileHandle(interruption_, file_);
+}
 
 StagedOutputFile::StagedOutputFile(StagedOutputFile&& other) noexcept
     : target_(std::move(other.target_)),
       destination_(std::move(other.destination_)),
       staging_(std::move(other.staging_)),
       file_(std::move(other.file_)),
-      committed_(std::exchange(other.committed_, true)) {}
+      committed_(std::exchange(other.committed_, true)),
+      interruption_(std::exchange(other.interruption_, -1)) {}
 
 StagedOutputFile::~StagedOutputFile() { Discard(); }
 
 void StagedOutputFile::Discard() {
+  platform::SetStagedFileHandle(interruption_, platform::File());  // a closed handle's number may be reused
   (void)file_.Close();
   if (!committed_ && !staging_.empty()) {
     (void)platform::RemoveFile(staging_);
     committed_ = true;
   }
+  platform::ForgetStagedFile(std::exchange(interruption_, -1));
 }
 
 Error StagedOutputFile::Failure(MessageId what, const platform::SystemError& error) const {
@@ -212,8 +218,13 @@ Result<StagedOutputFile> StagedOutputFile::Create(const std::filesystem::path& t
     const std::string staging_name =
         prefix + std::to_string(platform::CurrentProcessId()) + "-" + std::to_string(random() % 1'000'000'000);
     const std::filesystem::path staging = platform::PathInDirectory(directory, staging_name);
+    // Registered before it exists, so that no moment is left in which an interruption
+    // would leave it behind.
+    const int interruption =
+        platform::WatchStagedFile(staging, English(Msg(MessageId::InterruptedWriting, DisplayPath(target))) + "\n");
     auto file = platform::CreateNewFile(staging);
-    if (file) return StagedOutputFile(target, *destination, staging, std::move(*file));
+    if (file) return StagedOutputFile(target, *destination, staging, std::move(*file), interruption);
+    platform::ForgetStagedFile(interruption);
     if (file.error().code == platform::SystemCode::AlreadyExists) continue;
     return CannotCreate(target, directory, file.error());
   }
@@ -243,15 +254,16 @@ Result<std::uint64_t> StagedOutputFile::Size() const {
 
 Status StagedOutputFile::ShareWithLibrary() {
   if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
-  if (auto shared = platform::ShareWithOtherWriters(file_, staging_); !shared) {
-    return Failure(MessageId::WriteFailed, shared.error());
-  }
+  auto shared = platform::ShareWithOtherWriters(file_, staging_);
+  platform::SetStagedFileHandle(interruption_, file_);
+  if (!shared) return Failure(MessageId::WriteFailed, shared.error());
   return {};
 }
 
 Status StagedOutputFile::Commit() {
   if (!file_.is_open()) return MakeError(ErrorKind::WriteFailed, Msg(MessageId::OutputClosed, DisplayPath(target_)));
   if (auto flushed = platform::FlushToDisk(file_); !flushed) return Failure(MessageId::FlushFailed, flushed.error());
+  platform::SetStagedFileHandle(interruption_, platform::File());  // a closed handle's number may be reused
   if (auto closed = file_.Close(); !closed) return Failure(MessageId::CloseFailed, closed.error());
   // Checked again at the last moment: writing a large file takes long enough for the
   // user, or another program, to put something else at the target.
@@ -262,6 +274,7 @@ Status StagedOutputFile::Commit() {
     return Failure(MessageId::CannotPutInPlace, placed.error());
   }
   committed_ = true;
+  platform::ForgetStagedFile(std::exchange(interruption_, -1));
   return {};
 }
 

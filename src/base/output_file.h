@@ -27,10 +27,11 @@ std::vector<std::filesystem::path> RemoveAbandonedPartials(const std::filesystem
 
 /// A file written beside its target under a temporary hidden name and put in place
 /// only when complete: the target path holds either its earlier content or the whole
-/// new file, never a part. A file that is not committed is removed; one that a killed
-/// process leaves behind is removed by the next Create for the same target. Only a
-/// regular file is ever replaced; a target that is a symbolic link to one is written
-/// where the link leads, and the link stays.
+/// new file, never a part. A file that is not committed is removed, also when the
+/// process is interrupted (platform::HandleInterruptions); one that a killed process
+/// leaves behind is removed by the next Create for the same target. Only a regular file
+/// is ever replaced; a target that is a symbolic link to one is written where the link
+/// leads, and the link stays.
 class StagedOutputFile {
  public:
   /// Checks the target as CheckTarget does, then removes abandoned temporary files of
@@ -83,7 +84,7 @@ class StagedOutputFile {
 
  private:
   StagedOutputFile(std::filesystem::path target, std::filesystem::path destination, std::filesystem::path staging,
-                   platform::File file);
+                   platform::File file, int interruption);
   static Result<std::filesystem::path> CheckedDestination(const std::filesystem::path& target);
   Error Failure(MessageId what, const platform::SystemError& error) const;
   void Discard();
@@ -93,6 +94,7 @@ class StagedOutputFile {
   std::filesystem::path staging_;
   platform::File file_;
   bool committed_ = false;
+  int interruption_ = -1;  // the registration that lets an interruption remove staging_
 };
 
 }  // namespace memmerge

@@ -10,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/platform/platform.h"
 #include "base/system_reason.h"
+#include "export/hdf5_file_closing.h"
 #include "export/sample_sink.h"
 #include "export/text_encoding.h"
 
@@ -36,6 +37,8 @@ class Hid {
 
   hid_t get() const { return id_; }
   bool valid() const { return id_ >= 0; }
+  /// Gives the identifier up to the caller, who closes it.
+  hid_t Release() { return std::exchange(id_, -1); }
   /// Closes now; false when the library reports a failure (for a file: its last writes).
   bool Close() {
     if (id_ < 0) return true;
@@ -51,8 +54,12 @@ class Hid {
 class Hdf5Sink final : public SampleSink {
  public:
   explicit Hdf5Sink(StagedOutputFile& output) : output_(output) {}
+  Hdf5Sink(const Hdf5Sink&) = delete;
+  Hdf5Sink& operator=(const Hdf5Sink&) = delete;
+  ~Hdf5Sink() override { (void)CloseAll(); }
 
   Status Open(const ExportLayout& layout) {
+    LeaveHdf5OpenAtExit();
     // The library's own report goes to stderr, which the window does not have; its
     // failures come back as values and are named here.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
@@ -114,14 +121,28 @@ class Hdf5Sink final : public SampleSink {
 
   Status Finish() override {
     errno = 0;
-    for (Hid& dataset : datasets_) {
-      if (!dataset.Close()) return Failure();
-    }
-    if (!file_.Close()) return Failure();
+    if (!CloseAll()) return Failure();
     return {};
   }
 
  private:
+  // Every dataset and the file, whatever fails, in the order that leaves the library
+  // nothing open (FlushAndCloseFile), the last dataset holding the file; false when
+  // anything failed.
+  bool CloseAll() {
+    if (!file_.valid()) {
+      datasets_.clear();
+      return true;
+    }
+    const hid_t holder = datasets_.empty() ? -1 : datasets_.back().Release();
+    if (!datasets_.empty()) datasets_.pop_back();
+    bool closed = true;
+    for (Hid& dataset : datasets_) closed = dataset.Close() && closed;
+    datasets_.clear();
+    const auto close_file = [](void* file) { return static_cast<Hid*>(file)->Close(); };
+    return FlushAndCloseFile(file_.get(), holder, close_file, &file_) && closed;
+  }
+
   // A dataset of rows doubles, contiguous and never filled before it is written: every
   // element is written once, in order.
   Hid Dataset(const std::string& name, std::int64_t rows) {

@@ -16,6 +16,9 @@
 #include "base/file_io.h"
 #include "base/platform/platform.h"
 #include "base/system_reason.h"
+#ifdef MEMMERGE_WITH_HDF5
+#include "export/hdf5_file_closing.h"
+#endif
 #include "export/sample_sink.h"
 #include "export/text_encoding.h"
 
@@ -128,11 +131,13 @@ class MatSink final : public SampleSink {
       : output_(output), layout_(layout), version73_(version73) {}
   MatSink(const MatSink&) = delete;
   MatSink& operator=(const MatSink&) = delete;
-  ~MatSink() override {
-    if (mat_ != nullptr) Mat_Close(mat_);
-  }
+  ~MatSink() override { (void)Close(); }
 
   Status Open() {
+#ifdef MEMMERGE_WITH_HDF5
+    // Before anything of matio: setting its log up already starts HDF5.
+    LeaveHdf5OpenAtExit();
+#endif
     // matio's own reports would go to stderr, which the window does not have.
     Mat_LogInitFunc("memmerge", &NoLog);
     if (auto shared = output_.ShareWithLibrary(); !shared) return shared;
@@ -141,6 +146,9 @@ class MatSink final : public SampleSink {
     const std::string path = platform::Utf8Of(output_.staging_path());
     mat_ = Mat_CreateVer(path.c_str(), header.c_str(), version73_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
     if (mat_ == nullptr) return Failure();
+#ifdef MEMMERGE_WITH_HDF5
+    if (version73_) file73_ = Hdf5FileNamed(path);
+#endif
     matvar_t* info = InfoOf(layout_);
     if (info == nullptr) return Failure();
     const int written = Mat_VarWrite(mat_, info, MAT_COMPRESSION_NONE);
@@ -161,13 +169,47 @@ class MatSink final : public SampleSink {
   }
 
   Status Finish() override {
-    if (mat_ == nullptr) return {};
     errno = 0;
-    if (Mat_Close(std::exchange(mat_, nullptr)) != MATIO_E_NO_ERROR) return Failure();
+    if (!Close()) return Failure();
     return {};
   }
 
  private:
+  // Closes the file if open; false when that failed. Version 7.3 is an HDF5 file that
+  // matio closes as HDF5 does, and so it is closed held by one of its datasets
+  // (FlushAndCloseFile), which leaves the library nothing open whatever fails.
+  bool Close() {
+    if (mat_ == nullptr) return true;
+#ifdef MEMMERGE_WITH_HDF5
+    if (file73_ >= 0) {
+      const hid_t holder = H5Lexists(file73_, "time", H5P_DEFAULT) > 0 ? H5Dopen2(file73_, "time", H5P_DEFAULT) : -1;
+      const auto close_mat = [](void* mat) {
+        return Mat_Close(std::exchange(*static_cast<mat_t**>(mat), nullptr)) == MATIO_E_NO_ERROR;
+      };
+      return FlushAndCloseFile(std::exchange(file73_, -1), holder, close_mat, &mat_);
+    }
+#endif
+    return Mat_Close(std::exchange(mat_, nullptr)) == MATIO_E_NO_ERROR;
+  }
+
+#ifdef MEMMERGE_WITH_HDF5
+  // The HDF5 file matio opened at path: matio does not tell its identifier.
+  static hid_t Hdf5FileNamed(const std::string& path) {
+    const ssize_t count = H5Fget_obj_count(H5F_OBJ_ALL, H5F_OBJ_FILE);
+    if (count <= 0) return -1;
+    std::vector<hid_t> files(static_cast<std::size_t>(count));
+    const ssize_t listed = H5Fget_obj_ids(H5F_OBJ_ALL, H5F_OBJ_FILE, files.size(), files.data());
+    for (ssize_t i = 0; i < listed; ++i) {
+      std::string name(path.size() + 1, '\0');
+      const ssize_t length = H5Fget_name(files[static_cast<std::size_t>(i)], name.data(), name.size());
+      if (length == static_cast<ssize_t>(path.size()) && name.compare(0, path.size(), path) == 0) {
+        return files[static_cast<std::size_t>(i)];
+      }
+    }
+    return -1;
+  }
+#endif
+
   std::string NameOf(std::size_t v) const { return v == 0 ? "time" : layout_.columns[v - 1].name; }
 
   // Version 5: every column's head goes behind what matio wrote, and each column's
@@ -216,6 +258,9 @@ class MatSink final : public SampleSink {
   const ExportLayout& layout_;
   bool version73_;
   mat_t* mat_ = nullptr;
+#ifdef MEMMERGE_WITH_HDF5
+  hid_t file73_ = -1;  // version 7.3: the HDF5 file under mat_
+#endif
   std::vector<std::string> names_;      // version 5: the variables placed, the time first
   std::vector<std::uint64_t> data_at_;  // version 5: where each one's values start
 };

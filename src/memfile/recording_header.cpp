@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/platform/platform.h"
 #include "memfile/header_block.h"
 #include "memfile/number_text.h"
-#include "memfile/platform/platform.h"
 #include "memfile/rounding.h"
 #include "memfile/shown_values.h"
 

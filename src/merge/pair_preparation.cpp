@@ -4,8 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include "memfile/file_io.h"
-#include "memfile/platform/platform.h"
+#include "base/file_io.h"
+#include "base/platform/platform.h"
 
 namespace memmerge {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.h"
 #include "memfile/recording_header.h"
-#include "memfile/result.h"
 #include "merge/merge_run.h"
 #include "merge/merge_settings.h"
 #include "merge/pair_merge.h"

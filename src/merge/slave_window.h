@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "memfile/result.h"
+#include "base/result.h"
 #include "memfile/word_format.h"
 #include "merge/data_merge.h"
 #include "merge/sample_kernels.h"

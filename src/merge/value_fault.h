@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <tuple>
 
-#include "memfile/file_io.h"
-#include "memfile/result.h"
+#include "base/file_io.h"
+#include "base/result.h"
 #include "memfile/word_format.h"
 #include "merge/data_merge.h"
 

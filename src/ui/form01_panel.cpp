@@ -1,5 +1,5 @@
 // The recording information panel: what selecting a file into a side shows.
-#include "memfile/platform/platform.h"
+#include "base/platform/platform.h"
 #include "memfile/recording_header.h"
 #include "ui/form01.h"
 #include "ui/panel_texts.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "memfile/platform/platform.h"
+#include "base/platform/platform.h"
 #include "support/temp_dir.h"
 
 namespace memmerge {

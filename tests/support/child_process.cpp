@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -25,14 +27,17 @@ void WriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-ChildEnd RunInChild(const std::function<std::string()>& body, std::chrono::seconds limit) {
+ChildEnd RunInChild(const std::function<std::string()>& body, std::chrono::seconds limit, ChildExit how) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {false, 0, 0, false, std::string("pipe: ") + std::strerror(errno)};
+  std::fflush(nullptr);  // else a child that ends normally writes what the parent had buffered once more
   const pid_t pid = ::fork();
   if (pid < 0) return {false, 0, 0, false, std::string("fork: ") + std::strerror(errno)};
   if (pid == 0) {
     ::close(pipe_fds[0]);
     WriteAll(pipe_fds[1], body());
+    ::close(pipe_fds[1]);
+    if (how == ChildExit::Normally) std::exit(0);
     ::_exit(0);
   }
   ::close(pipe_fds[1]);

@@ -17,11 +17,17 @@ struct ChildEnd {
   std::string report;      // what the body returned
 };
 
+/// How a child of RunInChild ends after its body.
+enum class ChildExit {
+  Immediately,  // _exit: no exit handlers run, nor the test framework's
+  Normally,     // exit: the exit handlers of the libraries it used run, as in a program that returns from main
+};
+
 /// Runs body in a forked child and waits for it, at most limit; a child that is still
-/// running then is killed, so a test never hangs. The child ends with _exit (no test
-/// framework, no exit handlers run in it): status 0 and body's text as report. Only
-/// for a single-threaded test process.
-ChildEnd RunInChild(const std::function<std::string()>& body, std::chrono::seconds limit = std::chrono::seconds(120));
+/// running then is killed, so a test never hangs. The child ends with status 0 and
+/// body's text as report, as how says. Only for a single-threaded test process.
+ChildEnd RunInChild(const std::function<std::string()>& body, std::chrono::seconds limit = std::chrono::seconds(120),
+                    ChildExit how = ChildExit::Immediately);
 
 /// The id of a process that has ended and been reaped: no process has it for now.
 pid_t EndedProcessId();

@@ -264,6 +264,52 @@ void* AllocatePages(std::size_t bytes);
 void FreePages(void* memory, std::size_t bytes);
 
 // ---------------------------------------------------------------------------------------
+// Interruption
+
+/// Sets the process up for the ways it is ended from outside while it writes; called once
+/// by each program's start-up. A file size limit makes a write fail with "File too large"
+/// and a closed pipe with "Broken pipe" instead of ending the process (SIGXFSZ and
+/// SIGPIPE ignored). An interruption (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl-C,
+/// Ctrl-Break, closing the console, logging off, shutting down) removes every file
+/// registered by WatchStagedFile and not yet forgotten, writes each one's line to
+/// standard error (nothing_line when there is none) and ends the process with status
+/// 128 + the signal's number (Interruption). A hang-up that the process was started to ignore (nohup) stays
+/// ignored.
+void HandleInterruptions(std::string_view nothing_line);
+
+/// Registers a file being written that an interruption removes, and the line it prints
+/// for it then; returns the registration, or -1 when every place is taken (the file is
+/// then left as a killed writer leaves it, for RemoveAbandonedPartials). Registering
+/// before the file is created leaves no moment in which it could be missed; removing a
+/// name not yet created does nothing.
+int WatchStagedFile(const std::filesystem::path& path, std::string_view line);
+
+/// The open file of a registration: on Windows, where a file held open without shared
+/// deletion cannot be deleted by name, an interruption marks it for deletion through
+/// this handle. Nothing on POSIX.
+void SetStagedFileHandle(int registration, const File& file);
+
+/// Ends a registration once its file is committed or removed; -1 does nothing.
+void ForgetStagedFile(int registration);
+
+/// What an interruption does to the registered files, without ending the process or
+/// printing: for a window that the system ends. Returns how many there were.
+int RemoveStagedFiles();
+
+/// What ends a process from outside, with the exit status it ends with.
+enum class Interruption {
+  Interrupt = 130,   // SIGINT; Ctrl-C and Ctrl-Break on Windows
+  HangUp = 129,      // SIGHUP; on Windows the console closed, the user logging off, shutdown
+  Terminate = 143,   // SIGTERM
+  BrokenPipe = 141,  // the reader of standard output is gone: quiet, as a tool killed by SIGPIPE
+};
+
+/// Ends the process as the interruption does: the registered files removed, the lines
+/// written (none for BrokenPipe), the status. Safe in a signal handler. For a standard
+/// output whose reader is gone, and for tests of the interruption itself.
+[[noreturn]] void EndInterrupted(Interruption cause);
+
+// ---------------------------------------------------------------------------------------
 // Places
 
 /// The volumes a drive list offers, by their root path: on Windows every drive letter
@@ -284,7 +330,8 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 /// The standard output and error as streams of UTF-8 text. On a Windows console the
 /// text is written as UTF-16, so that Japanese shows whatever the console's code page;
-/// into a pipe or a file, and on POSIX, the UTF-8 bytes go out unchanged.
+/// into a pipe or a file, and on POSIX, the UTF-8 bytes go out unchanged. A failed write
+/// of the output is kept for FinishOutput; one of the error stream has nowhere to go.
 class StandardStreams {
  public:
   StandardStreams();
@@ -294,6 +341,12 @@ class StandardStreams {
 
   std::ostream& out();
   std::ostream& err();
+
+  /// Flushes the standard output and tells whether everything written to it arrived: the
+  /// reason of the first failed write ("No space left on device" for /dev/full). A
+  /// reader that is gone ends the process at that write (EndInterrupted(BrokenPipe)),
+  /// as a tool in a pipeline is expected to end.
+  SystemStatus FinishOutput();
 
  private:
   struct State;

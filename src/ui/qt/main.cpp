@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <iostream>
 
+#include "base/message.h"
+#include "base/platform/platform.h"
 #include "ui/form01.h"
 #include "ui/qt/form01_window.h"
 
 int main(int argc, char** argv) {
+  // Ended by the system or from a terminal during a run or an export, the window leaves
+  // no partial file behind either.
+  memmerge::platform::HandleInterruptions(English(memmerge::Msg(memmerge::MessageId::InterruptedIdle)) + "\n");
   // Qt takes its own options (-platform, -display, ...) out of the arguments first.
   QApplication app(argc, argv);
   if (QApplication::arguments().size() > 1) {

@@ -496,6 +496,11 @@ LRESULT Form01Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // The window closes whatever the model says, as the close box promises.
       if (!ending_) EndProgram();
       return 0;
+    case WM_ENDSESSION:
+      // Windows ends the process once this returns, whatever a run or an export in
+      // progress is doing: what they were writing must not stay behind.
+      if (wparam) platform::RemoveStagedFiles();
+      return 0;
     case WM_NCDESTROY:
       ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       break;

@@ -5,10 +5,15 @@
 
 #include <commctrl.h>
 
+#include "base/message.h"
+#include "base/platform/platform.h"
 #include "ui/form01.h"
 #include "ui/win32/form01_window.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  // A console it may have been started from can end it too; the session's end comes as
+  // WM_ENDSESSION (Form01Window).
+  memmerge::platform::HandleInterruptions(English(memmerge::Msg(memmerge::MessageId::InterruptedIdle)) + "\n");
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES;

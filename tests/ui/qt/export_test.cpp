@@ -1,5 +1,7 @@
 // The preview's export: its button, the file dialog (replaced by a seam), the progress
 // dialog's cancel and the messages, all in Japanese.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 
 #include "base/output_file.h"
 #include "memfile/mem_writer.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "ui/qt/waveform_window.h"
 
@@ -173,6 +176,53 @@ TEST(WindowExport, AFailureIsShownInJapanese) {
     if (fs::is_regular_file(output)) {
       EXPECT_EQ(memmerge::testing::ReadBytes(output), bytes_before);
     }
+  }
+}
+
+// HDF5 and matio tidy up at the process's exit: a window whose exports failed half-way
+// (a file size limit) must still end normally, also after a second export. Run in a
+// process of its own that ends as a closed window's does, through exit.
+TEST(WindowExport, AWindowWhoseExportsFailedEndsNormally) {
+  const struct {
+    const char* name;
+    ExportFormat format;
+    const char* extension;
+  } cases[] = {{"HDF5", ExportFormat::Hdf5, ".h5"}, {"MATLAB", ExportFormat::Mat, ".mat"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (EntryOf(BuiltInExportFormats(), c.format).make == nullptr) continue;
+    const memmerge::testing::ChildEnd end = memmerge::testing::RunInChild(
+        [&] {
+          int exports = 0;
+          ExportWindow* window = nullptr;
+          ExportWindow f([&](QWidget*, const fs::path&) {
+            return ExportChoice{window->dir / ("out" + std::to_string(++exports) + c.extension), c.format};
+          });
+          window = &f;
+          // Room for the recording, not for its export (3000 rows of 3 doubles).
+          ::signal(SIGXFSZ, SIG_IGN);
+          const rlimit size{20 * 1024, 20 * 1024};
+          ::setrlimit(RLIMIT_FSIZE, &size);
+          std::string report;
+          for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(f.button, Qt::LeftButton);
+            QMessageBox* message = f.Message();
+            report += message ? message->text().toStdString() + "\n" : "no message\n";
+            delete message;
+          }
+          report += "files:";
+          for (const std::string& name : f.Names()) report += " " + name;
+          return report;
+        },
+        std::chrono::seconds(120), memmerge::testing::ChildExit::Normally);
+    ASSERT_TRUE(end.exited) << "signal " << end.signal << (end.timed_out ? ", timed out" : "");
+    EXPECT_EQ(end.exit_status, 0);
+    std::size_t failures = 0;
+    for (std::size_t at = 0; (at = end.report.find("ファイルが大きすぎます", at)) != std::string::npos; ++at)
+      ++failures;
+    EXPECT_EQ(failures, 2u) << end.report;
+    // Nothing of either export stays.
+    EXPECT_TRUE(end.report.ends_with("\nfiles: A0001.MEM")) << end.report;
   }
 }
 

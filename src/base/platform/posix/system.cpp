@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iostream>
 #include <limits>
 #include <set>
+#include <streambuf>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "base/platform/platform.h"
+#include "base/system_reason.h"
 
 namespace memmerge::platform {
 
@@ -91,12 +94,87 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
 }
 
-// The terminal takes UTF-8 as it is.
-struct StandardStreams::State {};
+namespace {
 
-StandardStreams::StandardStreams() = default;
-StandardStreams::~StandardStreams() = default;
-std::ostream& StandardStreams::out() { return std::cout; }
-std::ostream& StandardStreams::err() { return std::cerr; }
+// UTF-8 out to a standard descriptor as it is, remembering the first failed write: the
+// library's own streams would only say that something failed, not what.
+class DescriptorBuffer final : public std::streambuf {
+ public:
+  // As the C library buffers its standard output: by line on a terminal, where each line
+  // is news, else in blocks.
+  DescriptorBuffer(int descriptor, bool unbuffered)
+      : descriptor_(descriptor), unbuffered_(unbuffered), by_line_(::isatty(descriptor) == 1) {}
+  ~DescriptorBuffer() override { Flush(); }
+
+  int first_error() const { return first_error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    pending_ += traits_type::to_char_type(c);
+    if (unbuffered_ || pending_.size() >= 4096 || (by_line_ && c == '\n')) Flush();
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    pending_.append(text, static_cast<std::size_t>(count));
+    if (unbuffered_ || pending_.size() >= 4096 ||
+        (by_line_ && std::string_view(text, static_cast<std::size_t>(count)).find('\n') != std::string_view::npos)) {
+      Flush();
+    }
+    return count;
+  }
+  int sync() override {
+    Flush();
+    return first_error_ == 0 ? 0 : -1;
+  }
+
+ private:
+  void Flush() {
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+      const ssize_t wrote = ::write(descriptor_, pending_.data() + done, pending_.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        const int error = wrote < 0 ? errno : ENOSPC;
+        if (error == EPIPE) EndInterrupted(Interruption::BrokenPipe);
+        if (first_error_ == 0) first_error_ = error;
+        break;  // what could not be written is dropped; FinishOutput tells
+      }
+      done += static_cast<std::size_t>(wrote);
+    }
+    pending_.clear();
+  }
+
+  int descriptor_;
+  bool unbuffered_;
+  bool by_line_;
+  int first_error_ = 0;
+  std::string pending_;
+};
+
+}  // namespace
+
+struct StandardStreams::State {
+  DescriptorBuffer out_buffer{STDOUT_FILENO, false};
+  DescriptorBuffer err_buffer{STDERR_FILENO, true};
+  std::ostream out{&out_buffer};
+  std::ostream err{&err_buffer};
+};
+
+StandardStreams::StandardStreams() : state_(std::make_unique<State>()) {}
+StandardStreams::~StandardStreams() {
+  state_->out.flush();
+  state_->err.flush();
+}
+std::ostream& StandardStreams::out() { return state_->out; }
+std::ostream& StandardStreams::err() { return state_->err; }
+
+SystemStatus StandardStreams::FinishOutput() {
+  state_->out.flush();
+  if (const int error = state_->out_buffer.first_error(); error != 0) {
+    return SystemError{SystemCode::Other, SystemReason(error)};
+  }
+  return {};
+}
 
 }  // namespace memmerge::platform

@@ -112,9 +112,10 @@ SystemResult<std::size_t, FileStartFailure> ReadFileStart(const std::filesystem:
 SystemResult<File> CreateNewFile(const std::filesystem::path& path) {
   // Others may read the file being written but not delete it: that refusal is what tells
   // RemoveIfAbandoned in another process that the writer is still there. The byte-range
-  // lock says the same to a program that only reads.
-  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  // lock says the same to a program that only reads. DELETE lets an interruption mark
+  // the file for deletion through this very handle (EndInterrupted).
+  const HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   OVERLAPPED whole{};
   ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole);
@@ -149,7 +150,10 @@ SystemStatus WriteAllAt(File& file, std::uint64_t offset, std::span<const std::u
 SystemStatus ShareWithOtherWriters(File& file, const std::filesystem::path& path) {
   // A handle's sharing cannot change while it is open: the file is opened again, sharing
   // reads and writes but still not deletion, which RemoveIfAbandoned in another process
-  // keeps taking for a writer that is there. Appends go on where they were.
+  // keeps taking for a writer that is there. Appends go on where they were. Without
+  // DELETE, which a library's own open (sharing no deletion) would be refused beside: an
+  // interruption then leaves the file to the next run's clean-up. (No Windows build has
+  // such a library yet.)
   LARGE_INTEGER position{};
   if (!::SetFilePointerEx(Handle(file), LARGE_INTEGER{}, &position, FILE_CURRENT)) return LastError();
   if (auto closed = file.Close(); !closed) return closed;

@@ -10,6 +10,7 @@
 
 namespace memmerge::platform {
 
+using windows::FromWindowsError;
 using windows::Utf8FromWide;
 using windows::WideFromUtf8;
 
@@ -85,6 +86,8 @@ class StandardHandleBuffer final : public std::streambuf {
   }
   ~StandardHandleBuffer() override { Flush(true); }
 
+  DWORD first_error() const { return first_error_; }
+
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -116,9 +119,13 @@ class StandardHandleBuffer final : public std::streambuf {
     } else {
       for (std::size_t done = 0; done < whole;) {
         DWORD written = 0;
-        if (!::WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(whole - done), &written, nullptr) ||
-            written == 0) {
-          break;  // nowhere to report a failing standard stream
+        const BOOL wrote =
+            ::WriteFile(handle_, pending_.data() + done, static_cast<DWORD>(whole - done), &written, nullptr);
+        if (!wrote || written == 0) {
+          const DWORD error = wrote ? ERROR_DISK_FULL : ::GetLastError();
+          if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) EndInterrupted(Interruption::BrokenPipe);
+          if (first_error_ == ERROR_SUCCESS) first_error_ = error;
+          break;  // what could not be written is dropped; FinishOutput tells
         }
         done += written;
       }
@@ -143,6 +150,7 @@ class StandardHandleBuffer final : public std::streambuf {
   HANDLE handle_;
   bool unbuffered_;
   bool console_ = false;
+  DWORD first_error_ = ERROR_SUCCESS;
   std::string pending_;
 };
 
@@ -162,5 +170,11 @@ StandardStreams::~StandardStreams() {
 }
 std::ostream& StandardStreams::out() { return state_->out; }
 std::ostream& StandardStreams::err() { return state_->err; }
+
+SystemStatus StandardStreams::FinishOutput() {
+  state_->out.flush();
+  if (const DWORD error = state_->out_buffer.first_error(); error != ERROR_SUCCESS) return FromWindowsError(error);
+  return {};
+}
 
 }  // namespace memmerge::platform
