@@ -15,6 +15,7 @@ Result<RecordingSource> OpenRecordingSource(const std::filesystem::path& path) {
     return MakeError(ErrorKind::Unusable, Msg(MessageId::NoActiveChannel, name));
   }
   if (header->TotalSampleCount < 1) return MakeError(ErrorKind::Unusable, Msg(MessageId::WaveformNoSamples, name));
+  if (auto placed = CheckDataSectionPlace(*header, name); !placed) return placed.error();
   auto file = ReadOnlyFile::Open(path);
   if (!file) return file.error();
   const auto channels = DataSectionChannels(*file, *header);

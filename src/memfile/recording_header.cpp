@@ -102,7 +102,19 @@ Result<RecordingHeader> ReadRecordingHeader(const std::filesystem::path& path) {
   if (!file) return file.error();
   std::vector<std::uint8_t> blocks(kHeaderAreaBlocks * kBlockSize);
   if (auto read = file->ReadPadded(0, blocks); !read) return read.error();
-  return ParseRecordingHeader(blocks, DisplayPath(path));
+  const std::string name = DisplayPath(path);
+  const auto present = std::span<const std::uint8_t>(blocks).first(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file->size(), blocks.size())));
+  if (auto whole = CheckHeaderAreaInFile(present, file->size(), name); !whole) return whole.error();
+  return ParseRecordingHeader(blocks, name);
+}
+
+Status CheckDataSectionPlace(const RecordingHeader& header, const std::string& name) {
+  if (header.Channels.empty()) return {};
+  const int last_channel_block = header.Channels.back().Block;
+  if (header.HeaderBlockCount > last_channel_block) return {};
+  return MakeError(ErrorKind::Unusable,
+                   Msg(MessageId::HeaderEndsBeforeChannels, name, header.HeaderBlockCount, last_channel_block));
 }
 
 std::string ShownTimePerDiv(std::string_view text) {

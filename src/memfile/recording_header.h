@@ -53,14 +53,21 @@ inline constexpr std::size_t kHeaderAreaBlocks = 1 + kChannelSlots;
 
 /// Reads block 0 and the channel blocks of a file (never its data section) and computes
 /// every value. Fails, naming the file: CannotOpen or ReadFailed; NotRecognised (not a
-/// recording of a supported recorder); Unusable (recognised, but a value cannot be had:
-/// a field with no number that can be held, a time per division without a number, a
-/// rate that gives no record time).
+/// recording of a supported recorder, or too short to tell); TooShort (the file ends
+/// inside its header area, CheckHeaderAreaInFile); Unusable (recognised, but a value
+/// cannot be had: a field with no number that can be held, a time per division without
+/// a number, a rate that gives no record time).
 Result<RecordingHeader> ReadRecordingHeader(const std::filesystem::path& path);
 
 /// The same on the bytes of blocks 0 to 16 (short input reads as NUL); name is the
 /// file's name in messages.
 Result<RecordingHeader> ParseRecordingHeader(std::span<const std::uint8_t> header_blocks, const std::string& name);
+
+/// Unusable, naming the file, when the header block count does not place the data
+/// section behind the last active channel block (a count of 0 or below among them):
+/// its samples would be read from the channel blocks or from before the file's start.
+/// Every reader of samples asks this first.
+Status CheckDataSectionPlace(const RecordingHeader& header, const std::string& name);
 
 /// The time per division as a panel shows it: up to its first NUL, trailing blanks
 /// removed.

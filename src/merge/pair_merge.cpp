@@ -23,12 +23,7 @@ Status CheckSide(const RecordingHeader& header, const std::string& name) {
     return MakeError(ErrorKind::Unusable,
                      Msg(MessageId::NoSamples, name, NumberText(static_cast<float>(header.TotalSamples))));
   }
-  const int last_channel_block = header.Channels.back().Block;
-  if (header.HeaderBlockCount <= last_channel_block) {
-    return MakeError(ErrorKind::Unusable,
-                     Msg(MessageId::HeaderEndsBeforeChannels, name, header.HeaderBlockCount, last_channel_block));
-  }
-  return {};
+  return CheckDataSectionPlace(header, name);
 }
 
 Status CheckDataSectionFits(const ReadOnlyFile& file, const RecordingHeader& header) {
