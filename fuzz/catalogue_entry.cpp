@@ -43,7 +43,7 @@ CommandRun Memmerge(const std::vector<std::string>& args) {
 }
 
 // memmerge info, plain and --json: a usable file prints and exits 0, any other ends
-// with status 1 and one message naming it.
+// with status 1 and one message naming it (with --json also as an error line).
 std::string CheckInfo(const std::filesystem::path& path) {
   const auto read = ReadRecordingHeader(path);
   const bool usable = read.has_value();
@@ -57,7 +57,12 @@ std::string CheckInfo(const std::filesystem::path& path) {
       return form + "status " + std::to_string(run.status) + " for " + message;
     }
     if (!usable) {
-      if (run.err != "memmerge: " + message + "\n" || !run.out.empty()) return form + "message " + run.err;
+      if (run.err != "memmerge: " + message + "\n") return form + "message " + run.err;
+      // With --json the failure is an error line on standard output too.
+      const nlohmann::json error = {
+          {"event", "error"}, {"kind", ErrorKindName(read.error().kind)}, {"message", message}};
+      const std::string line = error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      if (run.out != (json ? line : std::string())) return form + "printed " + run.out;
       continue;
     }
     if (!run.err.empty() || run.out.empty()) return form + "printed \"" + run.out + "\" and \"" + run.err + "\"";

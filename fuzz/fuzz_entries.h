@@ -28,6 +28,13 @@ std::string FuzzCatalogue(std::span<const std::uint8_t> data);
 /// earlier output unchanged; a source is deleted only when its output is in place.
 std::string FuzzPairMerge(std::span<const std::uint8_t> data);
 
+/// An export of a fuzzed recording (ExportInput) to one format, with the time window,
+/// the channels, --counts and standard output chosen by the input: it writes a complete
+/// file or fails with a reason and leaves nothing (an earlier file unchanged), never
+/// both; a CSV holds the rows and columns it reports, finite numbers, times rising within
+/// the window, whole decoded values with --counts; on standard output the same bytes.
+std::string FuzzExport(std::span<const std::uint8_t> data);
+
 struct FuzzTarget {
   const char* name;  // also the folder of its kept inputs and of its corpus
   FuzzEntry entry;
@@ -37,6 +44,7 @@ inline constexpr FuzzTarget kFuzzTargets[] = {
     {"header", &FuzzHeader},
     {"catalogue", &FuzzCatalogue},
     {"pair_merge", &FuzzPairMerge},
+    {"export", &FuzzExport},
 };
 
 }  // namespace memmerge::fuzz

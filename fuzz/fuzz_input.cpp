@@ -49,4 +49,22 @@ Bytes PairInput(std::uint8_t options, const Bytes& master, const Bytes& slave) {
   return input;
 }
 
+ExportParts SplitExportInput(std::span<const std::uint8_t> data) {
+  ExportParts parts;
+  if (data.size() < 5) return parts;
+  parts.options = data[0];
+  parts.format = data[1];
+  parts.from = data[2];
+  parts.to = data[3];
+  parts.channels = data[4];
+  parts.recording = data.subspan(5);
+  return parts;
+}
+
+Bytes ExportInput(const ExportParts& choices, const Bytes& recording) {
+  Bytes input = {choices.options, choices.format, choices.from, choices.to, choices.channels};
+  input.insert(input.end(), recording.begin(), recording.end());
+  return input;
+}
+
 }  // namespace memmerge::fuzz

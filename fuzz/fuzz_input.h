@@ -40,4 +40,35 @@ struct PairParts {
 PairParts SplitPairInput(std::span<const std::uint8_t> data);
 Bytes PairInput(std::uint8_t options, const Bytes& master, const Bytes& slave);
 
+/// An export input: one byte of ExportOption flags, one choosing the format, one each
+/// for --from and --to, one choosing the channels (ExportChannelChoice bits), then the
+/// recording's bytes.
+enum ExportOption : std::uint8_t {
+  kExportCounts = 1 << 0,   // --counts
+  kExportFrom = 1 << 1,     // --from, at the sample its byte picks
+  kExportTo = 1 << 2,       // --to, likewise
+  kExportStream = 1 << 3,   // CSV to standard output, compared with the file
+  kExportEarlier = 1 << 4,  // an older file already stands at the output path
+  kExportMatV73 = 1 << 5,   // a MAT file as version 7.3 however short
+};
+
+/// Bits 0..5 pick the data section's channels 1 to 6 in that order (none: every
+/// channel); bit 6 adds a label the recording lacks, bit 7 names the first pick twice.
+enum ExportChannelChoice : std::uint8_t {
+  kExportMissingLabel = 1 << 6,
+  kExportTwice = 1 << 7,
+};
+
+struct ExportParts {
+  std::uint8_t options = 0;
+  std::uint8_t format = 0;  // bits 0-1: the format, modulo the formats; 2-7: rows a block in 16s (0: default)
+  std::uint8_t from = 0;    // a signed place in the record: see the export entry
+  std::uint8_t to = 0;
+  std::uint8_t channels = 0;
+  std::span<const std::uint8_t> recording;
+};
+
+ExportParts SplitExportInput(std::span<const std::uint8_t> data);
+Bytes ExportInput(const ExportParts& choices, const Bytes& recording);
+
 }  // namespace memmerge::fuzz

@@ -159,12 +159,55 @@ std::vector<Seed> PairMergeSeeds() {
   return seeds;
 }
 
+std::vector<Seed> ExportSeeds() {
+  const auto recordings = Recordings();
+  const auto find = [&](const std::string& name) { return Find(recordings, name); };
+  struct Choice {
+    const char* recording;
+    ExportParts parts;  // the recording's bytes are added
+  };
+  // Formats 0 CSV, 1 HDF5, 2 MATLAB; bound bytes are signed hundredths of the record.
+  const Choice choices[] = {
+      {"8835", {0, 0, 0, 0, 0, {}}},
+      {"8835", {kExportFrom | kExportTo | kExportStream, 0, 0xF6, 50, 0x02, {}}},
+      {"mr8880", {kExportCounts | kExportStream, 0, 0, 0, 0x03, {}}},
+      {"8841-gaps", {kExportFrom, 1, 21, 0, 0x05, {}}},
+      {"8807-500us", {kExportTo | kExportEarlier, 2, 0, 0x9C, 0, {}}},
+      {"mr8880-5min", {kExportMatV73 | kExportCounts, 2 | (1 << 2), 0, 0, 0x0F, {}}},
+      {"8835-16ch", {kExportFrom | kExportTo, 1 | (2 << 2), 10, 90, 0x3F, {}}},
+      {"8835-pre20", {kExportEarlier, 0, 0, 0, kExportMissingLabel | 0x01, {}}},
+      {"8835-500us", {0, 0, 0, 0, kExportTwice | 0x02, {}}},
+      {"unusable", {kExportEarlier, 0, 0, 0, 0, {}}},
+      {"unrecognised", {0, 1, 0, 0, 0, {}}},
+  };
+  std::vector<Seed> seeds;
+  int index = 0;
+  for (const auto& choice : choices) {
+    seeds.push_back({"seed-" + std::to_string(index++) + "-" + choice.recording,
+                     ExportInput(choice.parts, Build(find(choice.recording)))});
+  }
+  // Counts per division of 0 and a range without a number: refused, and with --counts written.
+  for (const bool counts : {false, true}) {
+    RecordingSpec spec = find("8835");
+    spec.counts_per_div = "0";
+    spec.channels[1].range = "--";
+    seeds.push_back(
+        {std::string("seed-no-scale") + (counts ? "-counts" : ""),
+         ExportInput({static_cast<std::uint8_t>(counts ? kExportCounts : 0), 0, 0, 0, 0, {}}, Build(spec))});
+  }
+  Bytes cut = Build(find("8835"));
+  cut.resize(1000);  // inside its channel blocks
+  seeds.push_back({"seed-cut-header", ExportInput({}, cut)});
+  return seeds;
+}
+
 }  // namespace
 
 std::vector<Seed> SeedCorpus(std::string_view target) {
   if (target == "header") return HeaderSeeds();
   if (target == "catalogue") return CatalogueSeeds();
   if (target == "pair_merge") return PairMergeSeeds();
+  if (target == "export") return ExportSeeds();
   return {};
 }
 

@@ -34,6 +34,9 @@ Result<TimeStamp> StampFile(const std::string& path) {
   const auto read = ReadFirstBytes(path, first_bytes);
   if (!read) return read.error();
   if (*read < first_bytes.size()) {
+    // The whole file: one that begins as a recording says where its header is cut.
+    const auto whole_file = std::span<const std::uint8_t>(first_bytes).first(*read);
+    if (auto cut = CheckHeaderAreaInFile(whole_file, *read, path); !cut) return cut.error();
     return NotRecognisedError(path, Msg(MessageId::TooShortToIdentify, *read, kIdentityBytes));
   }
   auto identity = IdentifyHeader(first_bytes, path);

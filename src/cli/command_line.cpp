@@ -3,8 +3,26 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "cli/json_lines.h"
 
 namespace memmerge::cli {
+namespace {
+
+// A script that asked a command for JSON lines reads standard output: a command line
+// that command cannot take is said there too. The command is the first argument, as
+// the application has no options of its own but help.
+bool AsksForJson(const CLI::App& app, const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  const auto commands = app.get_subcommands([&](const CLI::App* command) { return command->check_name(args[0]); });
+  if (commands.empty() || commands.front()->get_option_no_throw("--json") == nullptr) return false;
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 int ExitStatusOf(const Error& error) { return error.kind == ErrorKind::Usage ? kExitUsage : kExitFailure; }
 
@@ -29,6 +47,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     out << app.help("", CLI::AppFormatMode::All);
     return kExitOk;
   } catch (const CLI::ParseError& e) {
+    if (AsksForJson(app, args)) {
+      PrintJsonLine({{"event", "error"}, {"kind", ErrorKindName(ErrorKind::Usage)}, {"message", e.what()}}, out);
+    }
     err << "memmerge: " << e.what() << "\n"
         << "Run with --help for more information.\n";
     return kExitUsage;

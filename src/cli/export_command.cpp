@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,20 +13,25 @@
 #include "base/platform/platform.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "export/export_format.h"
 #include "export/export_run.h"
 
 namespace memmerge::cli {
 namespace {
 
+// -o - names standard output, as for most tools that write a file.
+constexpr std::string_view kStandardOutput = "-";
+
 struct ExportOptions {
   std::string file;
   std::string output;
   std::string format;  // empty: from OUT's extension, else csv
   std::string channels;
-  std::optional<double> from;
-  std::optional<double> to;
+  std::optional<std::string> from;  // checked by SecondsValue
+  std::optional<std::string> to;
   std::string delimiter = ",";
+  bool counts = false;
 };
 
 // "ch3,ch5" -> {"ch3", "ch5"}; blanks around a label are no part of it.
@@ -62,8 +68,21 @@ Result<ExportFormat> FormatOf(const ExportOptions& options) {
 }
 
 int Fail(const Error& error, CommandContext& context) {
-  context.err << "memmerge: " << EnglishText(error) << "\n";
+  const bool no_scale =
+      error.message.id == MessageId::CountsPerDivGivesNoScale || error.message.id == MessageId::RangeGivesNoScale;
+  const Message text = no_scale ? Msg(MessageId::CountsOptionHint, error.message) : error.message;
+  context.err << "memmerge: " << English(text) << "\n";
   return ExitStatusOf(error);
+}
+
+// Standard output takes the CSV as it is made; a stream that fails (a full disk behind
+// it, a closed pipe) ends the export.
+ByteWriter StandardOutputWriter(std::ostream& out) {
+  return [&out](std::span<const std::uint8_t> bytes) -> Status {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (out.flush()) return {};
+    return MakeError(ErrorKind::WriteFailed, Msg(MessageId::StandardOutputFailed));
+  };
 }
 
 int RunExport(const ExportOptions& options, CommandContext& context) {
@@ -78,13 +97,24 @@ int RunExport(const ExportOptions& options, CommandContext& context) {
       options.output.empty() ? DefaultExportPath(request.source, *format) : platform::PathFromUtf8(options.output);
   request.format = *format;
   if (!options.channels.empty()) request.channels = Labels(options.channels);
-  request.from_seconds = options.from;
-  request.to_seconds = options.to;
+  if (options.from) request.from_seconds = SecondsOf(*options.from);
+  if (options.to) request.to_seconds = SecondsOf(*options.to);
   request.options.delimiter = *delimiter;
+  request.counts = options.counts;
+  const bool to_standard_output = options.output == kStandardOutput;
+  if (to_standard_output) {
+    if (*format != ExportFormat::Csv) {
+      const Message reason = Msg(MessageId::NotToStandardOutput, EntryOf(BuiltInExportFormats(), *format).title);
+      return Fail(MakeError(ErrorKind::Usage, Msg(MessageId::OptionReason, "-o -", reason)), context);
+    }
+    request.stream = StandardOutputWriter(context.out);
+  }
 
   ExportObserver quiet;
   const auto exported = ExportRecording(request, quiet);
   if (!exported) return Fail(exported.error(), context);
+  // Standard output holds the CSV alone.
+  if (to_standard_output) return kExitOk;
   const auto& entry = EntryOf(BuiltInExportFormats(), *format);
   context.out << "wrote " << DisplayPath(exported->output) << " (" << exported->rows << " samples x "
               << exported->columns << " channels, " << entry.title << (exported->mat_v73 ? " 7.3" : "") << ")\n";
@@ -100,19 +130,29 @@ void AddExportCommand(CLI::App& app, CommandContext& context) {
   command->footer(
       "Writes the time in seconds from the trigger point and every channel's values in the unit of its range "
       "(the words times range per division over counts per division), for any recording, merged or not, all its "
-      "channels included. Without --format the format follows OUT's extension (.csv, .h5, .mat), else CSV. "
-      "Without -o the file goes into the current directory under FILE's name with the format's extension (FILE "
-      "often lies on a read-only medium); an existing file is replaced only once the new one is complete. "
-      "Exit status 1 when FILE cannot be read, the selection holds nothing or OUT cannot be written, 2 for a "
-      "wrong command line.");
+      "channels included; with --counts the decoded sample values instead (unit \"count\"). A recording whose "
+      "counts per division are 0, or a chosen channel whose range has no number, has no physical values: it is "
+      "refused unless --counts is given. Without --format the format follows OUT's extension (.csv, .h5, .mat), "
+      "else CSV. Without -o the file goes into the current directory under FILE's name with the format's "
+      "extension (FILE often lies on a read-only medium); an existing file is replaced only once the new one is "
+      "complete. -o - writes CSV to standard output. Exit status 1 when FILE cannot be read or has no scale, "
+      "the selection holds nothing or OUT cannot be written, 2 for a wrong command line.");
   command->add_option("FILE", options->file, "The MEM file")->required();
-  command->add_option("-o,--output", options->output, "The file to write (default: ./NAME.csv, .h5 or .mat)");
+  command
+      ->add_option("-o,--output", options->output,
+                   "The file to write (default: ./NAME.csv, .h5 or .mat); - writes CSV to standard output")
+      ->check(NonEmptyValue());
   command->add_option("--format", options->format, "csv, hdf5 or mat");
-  command->add_option("--channels", options->channels, "Comma-separated channel labels to write, e.g. ch3,ch5");
-  command->add_option("--from", options->from, "First time to write, in seconds from the trigger (inclusive)");
-  command->add_option("--to", options->to, "Last time to write, in seconds from the trigger (inclusive)");
+  command->add_option("--channels", options->channels, "Comma-separated channel labels to write, e.g. ch3,ch5")
+      ->check(ListValue());
+  command->add_option("--from", options->from, "First time to write, in seconds from the trigger (inclusive)")
+      ->check(SecondsValue());
+  command->add_option("--to", options->to, "Last time to write, in seconds from the trigger (inclusive)")
+      ->check(SecondsValue());
   command->add_option("--delimiter", options->delimiter, "CSV field delimiter: one character, or \"tab\"")
       ->capture_default_str();
+  command->add_flag("--counts", options->counts,
+                    "Write each channel's decoded sample values (unit \"count\") instead of physical values");
   command->callback([options, &context] { context.exit_code = RunExport(*options, context); });
 }
 

@@ -9,6 +9,7 @@
 #include "base/platform/platform.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/json_lines.h"
 #include "export/recording_scale.h"
 #include "memfile/number_text.h"
 #include "memfile/recording_header.h"
@@ -71,10 +72,7 @@ void PrintJson(const RecordingHeader& header, std::ostream& out) {
 
 int RunInfo(const InfoOptions& options, CommandContext& context) {
   const auto read = ReadRecordingHeader(platform::PathFromUtf8(options.file));
-  if (!read) {
-    context.err << "memmerge: " << EnglishText(read.error()) << "\n";
-    return ExitStatusOf(read.error());
-  }
+  if (!read) return ReportError(read.error(), options.json, context);
   if (options.json) {
     PrintJson(*read, context.out);
   } else {

@@ -1,10 +1,12 @@
 // memmerge merge: one run of the start button, with the settings given on the command line.
 #include <CLI/CLI.hpp>
 #include <array>
+#include <charconv>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/file_io.h"
@@ -13,6 +15,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/json_lines.h"
+#include "cli/option_checks.h"
 #include "merge/merge_run.h"
 #include "merge/merge_settings.h"
 #include "merge/output_path.h"
@@ -33,22 +36,26 @@ struct MergeOptions {
   bool json = false;
 };
 
-// "1,3" -> channels 0 and 2. Positions count among the side's active channels.
+// "1,3" -> channels 0 and 2. Positions count among the side's active channels; the list
+// is checked by ListValue, so that no item is empty. Blanks around a position are no
+// part of it; anything but decimal digits is.
 Result<ChannelSet> ParsePositions(const std::string& list, const std::string& option) {
   ChannelSet channels;
   if (list.empty()) return channels;
   std::stringstream items(list);
   std::string item;
   while (std::getline(items, item, ',')) {
-    std::size_t used = 0;
+    const auto first = item.find_first_not_of(' ');
+    const std::string digits =
+        first == std::string::npos ? "" : item.substr(first, item.find_last_not_of(' ') - first + 1);
     int position = 0;
-    try {
-      position = std::stoi(item, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != item.size() || position < 1 || position > kChannelSlots) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), position);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || error != std::errc() ||
+        end != digits.data() + digits.size() || position < 1 || position > kChannelSlots) {
       return MakeError(ErrorKind::Usage, Msg(MessageId::NotAChannelPosition, option, item));
+    }
+    if (channels.test(static_cast<std::size_t>(position - 1))) {
+      return MakeError(ErrorKind::Usage, Msg(MessageId::ChannelPositionTwice, option, position));
     }
     channels.set(static_cast<std::size_t>(position - 1));
   }
@@ -185,7 +192,9 @@ int PrintPlan(const RunPreview& preview, bool json, CommandContext& context) {
 
 int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
   MergeSettings settings;
-  settings.tolerance_seconds = ToleranceFromText(options.tolerance);
+  // The window's box reads any text as its leading number ("abc" as 0); a command line
+  // is checked instead (ToleranceValue), so that a typing error pairs nothing by surprise.
+  settings.tolerance_seconds = SecondsOf(options.tolerance);
   settings.output_prefix = options.output_prefix;
   settings.delete_sources = options.delete_sources;
   const auto master_channels = ParsePositions(options.invert_master, "--invert-master");
@@ -250,16 +259,19 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
       ->add_option("--output-prefix", options->output_prefix,
                    "Text put in front of the master file's name to form the output path")
       ->capture_default_str();
-  command
-      ->add_option("--tolerance", options->tolerance,
-                   "Allowed start-time difference in seconds, read like the window's box (leading number)")
-      ->capture_default_str();
+  command->add_option("--tolerance", options->tolerance, "Allowed start-time difference in seconds, a number 0 or more")
+      ->capture_default_str()
+      ->check(ToleranceValue());
   command->add_flag("--delete-sources", options->delete_sources,
                     "Delete both sources of a pair once every merge they took part in is complete");
-  command->add_option("--invert-master", options->invert_master,
-                      "Comma-separated positions (1-based, among active channels) of master channels to invert");
-  command->add_option("--invert-slave", options->invert_slave,
-                      "Comma-separated positions (1-based, among active channels) of slave channels to invert");
+  command
+      ->add_option("--invert-master", options->invert_master,
+                   "Comma-separated positions (1-based, among active channels) of master channels to invert")
+      ->check(ListValue());
+  command
+      ->add_option("--invert-slave", options->invert_slave,
+                   "Comma-separated positions (1-based, among active channels) of slave channels to invert")
+      ->check(ListValue());
   command->add_flag("--dry-run", options->dry_run,
                     "Print the pairing plan (partners, start-time differences, aligned or resampled, outputs) and "
                     "write, rename or delete nothing");

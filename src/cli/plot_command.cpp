@@ -14,6 +14,7 @@
 #include "base/output_file.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "cli/option_checks.h"
 #include "memfile/recording_header.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
@@ -27,6 +28,11 @@ constexpr int kDefaultWidth = 1200;
 constexpr int kDefaultHeight = 800;
 constexpr int kSmallestSide = 200;
 constexpr int kLargestSide = 10000;
+
+// A PNG on a terminal is of no use, and a file named "-" is not what was meant.
+const CLI::Validator kNotStandardOutput(
+    [](std::string& text) { return text == "-" ? English(Msg(MessageId::PictureNotToStandardOutput)) : std::string(); },
+    "FILE", "not standard output");
 
 struct PlotOptions {
   std::string file;
@@ -127,13 +133,15 @@ void AddPlotCommand(CLI::App& app, CommandContext& context) {
       "an existing picture is replaced. Exit status 1 when FILE cannot be read or drawn or the picture cannot be "
       "written, 2 for a wrong command line.");
   command->add_option("FILE", options->file, "The MEM file")->required();
-  command->add_option("-o,--output", options->output, "The PNG file to write (default: ./NAME.png)");
+  command->add_option("-o,--output", options->output, "The PNG file to write (default: ./NAME.png)")
+      ->check(NonEmptyValue())
+      ->check(kNotStandardOutput);
   command->add_option("--width", options->width, "Width of the picture in pixels")
       ->capture_default_str()
-      ->check(CLI::Range(kSmallestSide, kLargestSide));
+      ->transform(WholeNumberIn(kSmallestSide, kLargestSide));
   command->add_option("--height", options->height, "Height of the picture in pixels")
       ->capture_default_str()
-      ->check(CLI::Range(kSmallestSide, kLargestSide));
+      ->transform(WholeNumberIn(kSmallestSide, kLargestSide));
   command->callback([options, &context] { context.exit_code = RunPlot(*options, context); });
 }
 

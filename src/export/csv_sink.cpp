@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/sample_sink.h"
@@ -40,8 +41,8 @@ char* PutNumber(char* at, double value) { return std::to_chars(at, at + kNumberR
 
 class CsvSink final : public SampleSink {
  public:
-  CsvSink(StagedOutputFile& output, const ExportLayout& layout, char delimiter)
-      : output_(output),
+  CsvSink(ByteWriter write, const ExportLayout& layout, char delimiter)
+      : write_(std::move(write)),
         columns_(layout.columns.size()),
         delimiter_(delimiter),
         kept_(columns_ * 65536, kNotKept),
@@ -58,7 +59,7 @@ class CsvSink final : public SampleSink {
   Status Write(const RowBlock& block) override {
     if (!header_.empty()) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(header_.data());
-      if (auto written = output_.Write({bytes, header_.size()}); !written) return written;
+      if (auto written = write_({bytes, header_.size()}); !written) return written;
       header_.clear();
     }
     char* at = buffer_.data() + used_;
@@ -103,12 +104,12 @@ class CsvSink final : public SampleSink {
 
   Status Flush() {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer_.data());
-    auto written = output_.Write({bytes, used_});
+    auto written = write_({bytes, used_});
     used_ = 0;
     return written;
   }
 
-  StagedOutputFile& output_;
+  ByteWriter write_;
   std::size_t columns_;
   char delimiter_;
   std::string header_;               // until the first block
@@ -122,7 +123,13 @@ class CsvSink final : public SampleSink {
 
 Result<std::unique_ptr<SampleSink>> MakeCsvSink(StagedOutputFile& output, const ExportLayout& layout,
                                                 const SinkOptions& options) {
-  return std::unique_ptr<SampleSink>(std::make_unique<CsvSink>(output, layout, options.delimiter));
+  return MakeCsvStreamSink([&output](std::span<const std::uint8_t> bytes) { return output.Write(bytes); }, layout,
+                           options);
+}
+
+Result<std::unique_ptr<SampleSink>> MakeCsvStreamSink(ByteWriter write, const ExportLayout& layout,
+                                                      const SinkOptions& options) {
+  return std::unique_ptr<SampleSink>(std::make_unique<CsvSink>(std::move(write), layout, options.delimiter));
 }
 
 }  // namespace memmerge

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -67,6 +68,34 @@ Result<std::vector<ExportColumn>> SelectColumns(const RecordingScale& scale, con
     columns.push_back({VariableName(channel.label, taken), channel, index});
   }
   return columns;
+}
+
+// A channel's values have a physical value only by a scale that is a number other than
+// 0: counts per division of 0, or a range text without a usable number ("--"), would
+// write every value as 0 (or -0), which reads like a measurement; a range beyond what a
+// double holds once multiplied would write "inf".
+Status CheckScale(const RecordingSource& source, const std::vector<ExportColumn>& columns, const std::string& name) {
+  const double counts_per_div = CountsPerDivShown(source.header);
+  if (counts_per_div == 0.0) {
+    return MakeError(ErrorKind::Unusable, Msg(MessageId::CountsPerDivGivesNoScale, name, NumberText(counts_per_div)));
+  }
+  for (const ExportColumn& column : columns) {
+    // Every decoded value, up to 65535 counts from 0, must give a number too.
+    const double units_per_count = column.channel.units_per_count;
+    if (!std::isfinite(units_per_count * 65536.0) || units_per_count == 0.0) {
+      return MakeError(ErrorKind::Unusable,
+                       Msg(MessageId::RangeGivesNoScale, name, column.channel.label, column.channel.range_text));
+    }
+  }
+  return {};
+}
+
+// The decoded sample values as they are, whatever the scale says.
+void AsCounts(std::vector<ExportColumn>& columns) {
+  for (ExportColumn& column : columns) {
+    column.channel.unit = "count";
+    column.channel.units_per_count = 1;
+  }
 }
 
 struct RowWindow {
@@ -162,17 +191,26 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
                                       ExportFormatTable formats) {
   // A format the build lacks is said before the recording is read: no recording can
   // change that answer.
-  const auto writer = WriterOf(EntryOf(formats, request.format), request.output);
+  const ExportFormatEntry& entry = EntryOf(formats, request.format);
+  const auto writer = WriterOf(entry, request.output);
   if (!writer) return writer.error();
+  if (request.stream && request.format != ExportFormat::Csv) {
+    return MakeError(ErrorKind::Usage, Msg(MessageId::NotToStandardOutput, entry.title));
+  }
   auto source = OpenRecordingSource(request.source);
   if (!source) return source.error();
   const std::string name = DisplayPath(request.source);
   auto columns = SelectColumns(source->scale, request.channels, name);
   if (!columns) return columns.error();
+  if (request.counts) {
+    AsCounts(*columns);
+  } else if (auto scaled = CheckScale(*source, *columns, name); !scaled) {
+    return scaled.error();
+  }
   const auto window = SelectRows(source->scale, source->sample_count(), request, name);
   if (!window) return window.error();
   std::error_code same_error;
-  if (fs::equivalent(request.source, request.output, same_error)) {
+  if (!request.stream && fs::equivalent(request.source, request.output, same_error)) {
     return MakeError(ErrorKind::Invalid, Msg(MessageId::OutputIsTheRecording, DisplayPath(request.output)));
   }
   // Unlike a merged file, which a later merge replaces, no export is made over a
@@ -190,11 +228,16 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
           : std::max<std::int64_t>(1, kBlockBytes / (8 * (column_count + 1) + 2 * column_count + 2 * channels));
   const std::int64_t block_rows = std::min(block, layout.rows);
 
-  auto output = StagedOutputFile::Create(request.output);
-  if (!output) return output.error();
+  std::optional<StagedOutputFile> output;
+  if (!request.stream) {
+    auto created = StagedOutputFile::Create(request.output);
+    if (!created) return created.error();
+    output.emplace(std::move(*created));
+  }
   // Declared after the output, so that a failed sink closes its library's handles
   // before the output's temporary file is removed.
-  auto sink = (*writer)(*output, layout, request.options);
+  auto sink = request.stream ? MakeCsvStreamSink(request.stream, layout, request.options)
+                             : (*writer)(*output, layout, request.options);
   if (!sink) return sink.error();
 
   std::vector<StoredWord> words(static_cast<std::size_t>(block_rows * channels));
@@ -225,7 +268,9 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
     }
   }
   if (auto finished = (*sink)->Finish(); !finished) return finished.error();
-  if (auto committed = output->Commit(); !committed) return committed.error();
+  if (output) {
+    if (auto committed = output->Commit(); !committed) return committed.error();
+  }
   return ExportSummary{request.output, layout.rows, static_cast<int>(column_count),
                        request.format == ExportFormat::Mat && MatNeedsVersion73(layout.rows, request.options)};
 }

@@ -25,6 +25,13 @@ struct ExportRequest {
   /// the last sample.
   std::optional<double> from_seconds;
   std::optional<double> to_seconds;
+  /// The decoded sample values (the unit "count") instead of physical values: for a
+  /// recording without a scale, or for whoever wants the values as recorded.
+  bool counts = false;
+  /// Set: the file goes to this writer as it is made (standard output) rather than to
+  /// output, which then only names it in messages. CSV only: a format that must seek
+  /// is refused (Usage). A failure stops the writing, but what went out stays out.
+  ByteWriter stream;
   SinkOptions options;
   /// Samples read, converted and written at a time; 0 picks a number that keeps the
   /// buffers near 4 MiB whatever the number of channels.
@@ -57,10 +64,13 @@ std::filesystem::path DefaultExportPath(const std::filesystem::path& source, Exp
 /// whatever the record's length. Every check comes before the output is created: the
 /// format (Usage when the build has no writer for it), the recording
 /// (OpenRecordingSource), the channels (Invalid: a label the recording does not have, or
-/// one named twice), the time window (Invalid when it holds no sample) and the output
-/// (Invalid when it is the recording itself). The file is written under a temporary name beside
-/// the output and renamed over it only when complete: a failure, a cancel (Cancelled)
-/// included, leaves nothing behind and an earlier file at the output unchanged.
+/// one named twice), the scale (Unusable when a chosen channel's values have no physical
+/// value: counts per division 0, a range without a usable number; request.counts writes
+/// the sample values instead), the time window (Invalid when it holds no sample) and the
+/// output (Invalid when it is the recording itself). The file is written under a
+/// temporary name beside the output and renamed over it only when complete: a failure,
+/// a cancel (Cancelled) included, leaves nothing behind and an earlier file at the
+/// output unchanged.
 Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserver& observer,
                                       ExportFormatTable formats = BuiltInExportFormats());
 

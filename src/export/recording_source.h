@@ -22,7 +22,8 @@ struct RecordingSource {
 };
 
 /// Opens a recording and checks everything its samples need before any is read: not
-/// recognised or unusable, no active channel, no sample, a sampling rate that is not
+/// recognised or unusable, no active channel, no sample, a header block count that
+/// places the data section among the header's blocks, a sampling rate that is not
 /// positive, a pre-trigger beyond 32 bits, and a data section that runs past the end
 /// of the file (TooShort). Every failure names the file.
 Result<RecordingSource> OpenRecordingSource(const std::filesystem::path& path);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,11 +69,17 @@ class SampleSink {
   virtual Status Finish() = 0;
 };
 
+/// Where the bytes of a format that is written front to back go, in order.
+using ByteWriter = std::function<Status(std::span<const std::uint8_t> bytes)>;
+
 using SinkFactory = Result<std::unique_ptr<SampleSink>> (*)(StagedOutputFile& output, const ExportLayout& layout,
                                                             const SinkOptions& options);
 
 Result<std::unique_ptr<SampleSink>> MakeCsvSink(StagedOutputFile& output, const ExportLayout& layout,
                                                 const SinkOptions& options);
+/// CSV into any writer, standard output included: it never seeks.
+Result<std::unique_ptr<SampleSink>> MakeCsvStreamSink(ByteWriter write, const ExportLayout& layout,
+                                                      const SinkOptions& options);
 #ifdef MEMMERGE_WITH_HDF5
 Result<std::unique_ptr<SampleSink>> MakeHdf5Sink(StagedOutputFile& output, const ExportLayout& layout,
                                                  const SinkOptions& options);

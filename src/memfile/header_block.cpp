@@ -40,6 +40,21 @@ Error NotRecognisedError(const std::string& name, Message reason) {
   return MakeError(ErrorKind::NotRecognised, Msg(MessageId::NotRecognised, name, std::move(reason)));
 }
 
+Status CheckHeaderAreaInFile(std::span<const std::uint8_t> first_bytes, std::uint64_t file_size,
+                             const std::string& name) {
+  if (first_bytes.size() < 2 || first_bytes[0] != 'H' || first_bytes[1] != 'W') return {};
+  if (file_size >= kIdentityBytes && !IdentifyHeader(first_bytes, name)) return {};
+  if (first_bytes.size() >= 2 * kFieldSize) {
+    const auto count = HeaderBlockCountOf(Bytes(first_bytes, kFieldSize, kFieldSize));
+    if (count && *count >= 1 && file_size < BlockOffset(*count)) {
+      return MakeError(ErrorKind::TooShort, Msg(MessageId::HeaderAreaCut, name, file_size, BlockOffset(*count)));
+    }
+  }
+  if (file_size < kIdentityBytes)
+    return NotRecognisedError(name, Msg(MessageId::TooShortToIdentify, file_size, kIdentityBytes));
+  return {};
+}
+
 Result<RecordingIdentity> IdentifyHeader(std::span<const std::uint8_t> first_bytes, const std::string& name) {
   const auto not_recognised = [&](MessageId reason, std::string_view field) {
     return NotRecognisedError(name, Msg(reason, QuotedField(field)));

@@ -56,6 +56,17 @@ Result<RecordingIdentity> IdentifyHeader(std::span<const std::uint8_t> first_byt
 /// The NotRecognised error of a file, with the reason as a message of the table.
 Error NotRecognisedError(const std::string& name, Message reason);
 
+/// Whether a file that begins as a recording ("HW") holds its whole header area: the
+/// header block count's D x 512 bytes in front of the data section. A file cut inside
+/// it would read as NULs there, and its values would be the padding's. TooShort, naming
+/// the file with both sizes, when F1 is whole, says at least 1 block and the file ends
+/// before them; NotRecognised when the file is shorter than kIdentityBytes otherwise.
+/// A file that does not begin as a recording, or of kIdentityBytes or more that is not
+/// recognised, passes: recognition names why. first_bytes holds the file's first
+/// bytes, all of them or at least kIdentityBytes.
+Status CheckHeaderAreaInFile(std::span<const std::uint8_t> first_bytes, std::uint64_t file_size,
+                             const std::string& name);
+
 /// Writes the digits of n (n >= 0) over as many bytes as it has digits from byte 13;
 /// the rest of F1 keeps its bytes.
 void SetHeaderBlockCount(std::span<std::uint8_t> block0, int n);

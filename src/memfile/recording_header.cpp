@@ -103,7 +103,11 @@ Result<RecordingHeader> ReadRecordingHeader(const std::filesystem::path& path) {
   if (!file) return file.error();
   std::vector<std::uint8_t> blocks(kHeaderAreaBlocks * kBlockSize);
   if (auto read = file->ReadPadded(0, blocks); !read) return read.error();
-  return ParseRecordingHeader(blocks, DisplayPath(path));
+  const std::string name = DisplayPath(path);
+  const auto present = std::span<const std::uint8_t>(blocks).first(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file->size(), blocks.size())));
+  if (auto whole = CheckHeaderAreaInFile(present, file->size(), name); !whole) return whole.error();
+  return ParseRecordingHeader(blocks, name);
 }
 
 bool ReadsAsRecording(const std::filesystem::path& path) {

@@ -53,9 +53,10 @@ inline constexpr std::size_t kHeaderAreaBlocks = 1 + kChannelSlots;
 
 /// Reads block 0 and the channel blocks of a file (never its data section) and computes
 /// every value. Fails, naming the file: CannotOpen or ReadFailed; NotRecognised (not a
-/// recording of a supported recorder); Unusable (recognised, but a value cannot be had:
-/// a field with no number that can be held, a time per division without a number, a
-/// rate that gives no record time).
+/// recording of a supported recorder, or too short to tell); TooShort (the file ends
+/// inside its header area, CheckHeaderAreaInFile); Unusable (recognised, but a value
+/// cannot be had: a field with no number that can be held, a time per division without
+/// a number, a rate that gives no record time).
 Result<RecordingHeader> ReadRecordingHeader(const std::filesystem::path& path);
 
 /// The same on the bytes of blocks 0 to 16 (short input reads as NUL); name is the

@@ -140,9 +140,9 @@ TEST(CatalogueBuild, FilesTooShortOrNotOpenableStayWithTheZeroTimeStamp) {
   ASSERT_EQ(files.size(), 3u);
   EXPECT_TRUE(files["exactly-108.mem"].recognised());  // 108 bytes identify a recording
   EXPECT_FALSE(files["only-107.mem"].recognised());
-  EXPECT_EQ(Why(files["only-107.mem"]), (dir / "only-107.mem").string() +
-                                            ": not a recognised recording: only 107 bytes, fewer than the 108 "
-                                            "that identify a recording");
+  // It begins as a recording does: the reason is where it ends.
+  EXPECT_EQ(Why(files["only-107.mem"]),
+            (dir / "only-107.mem").string() + ": file ends inside its header area (107 bytes, header area 9216 bytes)");
   EXPECT_FALSE(files["empty.mem"].recognised());
   EXPECT_EQ(build->catalogue.LastIndex, 2);
   EXPECT_EQ(build->catalogue.StartTime, (std::vector<TimeStamp>{0, 0, OnTheDay(10, 0, 0)}));

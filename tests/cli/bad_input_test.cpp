@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -56,40 +57,85 @@ struct BadFile {
   std::string catalogue;
   // Why `memmerge merge` fails the file's pair, after "PATH: "; "" when the file pairs with nothing.
   std::string merge;
+  // Why `memmerge export` refuses the file, after "memmerge: PATH: "; "" when it exports it.
+  std::string export_reason;
 };
+
+// The valid recording cut after its first size bytes.
+Bytes CutAt(std::size_t size) {
+  Bytes bytes = Valid();
+  bytes.resize(size);
+  return bytes;
+}
 
 std::vector<BadFile> BadFiles() {
   Bytes garbage(3000);
   for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 131 + 7);
   const std::string too_short =
       "not a recognised recording: only 0 bytes, fewer than the 108 that identify a recording";
+  const std::string header_cut = "file ends inside its header area (";
   return {
       {"garbage", garbage, "not a recognised recording: signature \"\\x07\\x8A\" is not \"HW\"",
-       "not a recognised recording: signature \"\\x07\\x8A\" is not \"HW\"", ""},
-      {"zero length", {}, "not a recognised recording: signature \"\" is not \"HW\"", too_short, ""},
+       "not a recognised recording: signature \"\\x07\\x8A\" is not \"HW\"", "",
+       "not a recognised recording: signature \"\\x07\\x8A\" is not \"HW\""},
+      {"zero length",
+       {},
+       "not a recognised recording: signature \"\" is not \"HW\"",
+       too_short,
+       "",
+       "not a recognised recording: signature \"\" is not \"HW\""},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}, "not a recognised recording: signature \"he\" is not \"HW\"",
-       "not a recognised recording: only 6 bytes, fewer than the 108 that identify a recording", ""},
+       "not a recognised recording: only 6 bytes, fewer than the 108 that identify a recording", "",
+       "not a recognised recording: signature \"he\" is not \"HW\""},
       {"header block count beyond 16 bits", WithField(1, "99999"),
        "not a recognised recording: header block count \"99999\" does not fit 16 bits",
-       "not a recognised recording: header block count \"99999\" does not fit 16 bits", ""},
+       "not a recognised recording: header block count \"99999\" does not fit 16 bits", "",
+       "not a recognised recording: header block count \"99999\" does not fit 16 bits"},
       {"start date that is no date", WithField(7, "12-13-45"),
        "not a recognised recording: start date \"12-13-45\" is not a valid date",
-       "not a recognised recording: start date \"12-13-45\" is not a valid date", ""},
+       "not a recognised recording: start date \"12-13-45\" is not a valid date", "",
+       "not a recognised recording: start date \"12-13-45\" is not a valid date"},
       {"total samples beyond 32 bits", WithField(6, "99999999999"),
        "unusable recording: total samples \"99999999999\" is not a count that fits 32 bits", "",
+       "unusable recording: total samples \"99999999999\" is not a count that fits 32 bits",
        "unusable recording: total samples \"99999999999\" is not a count that fits 32 bits"},
       {"samples per division beyond a double", WithField(10, "1E999"),
        "unusable recording: field F10 \"1E999\" is not a number that can be held", "",
+       "unusable recording: field F10 \"1E999\" is not a number that can be held",
        "unusable recording: field F10 \"1E999\" is not a number that can be held"},
       {"total samples far beyond the file", WithField(6, "2000000000"), "", "",
-       "file of 9232 bytes is shorter than its data section, which ends at byte 8000009216"},
-      {"negative total samples", WithField(6, "-5"), "", "", "no samples (total samples -5)"},
+       "file of 9232 bytes is shorter than its data section, which ends at byte 8000009216",
+       "data section of 2 channels x 2000000000 samples needs 8000009216 bytes, the file has 9232"},
+      {"negative total samples", WithField(6, "-5"), "", "", "no samples (total samples -5)", "no samples"},
       {"negative header block count", WithField(1, "-3"), "", "",
+       "header block count -3 does not lie beyond the last channel block 2",
        "header block count -3 does not lie beyond the last channel block 2"},
-      {"header block count beyond the file", WithField(1, "30000"), "", "",
-       "file of 9232 bytes is shorter than its data section, which ends at byte 15360016"},
+      {"header block count beyond the file", WithField(1, "30000"),
+       header_cut + "9232 bytes, header area 15360000 bytes)", "",
+       header_cut + "9232 bytes, header area 15360000 bytes)", header_cut + "9232 bytes, header area 15360000 bytes)"},
       {"16 active channels, header block count 3", SixteenChannelsCountingThreeBlocks(), "", "",
+       "header block count 3 does not lie beyond the last channel block 16",
        "header block count 3 does not lie beyond the last channel block 16"},
+      // A file cut inside its header would read as NULs there: an invalid date, no
+      // channel, fewer channels, a header that ends before its channels.
+      {"cut inside the signature", CutAt(1), "not a recognised recording: signature \"H\" is not \"HW\"",
+       "not a recognised recording: only 1 bytes, fewer than the 108 that identify a recording", "",
+       "not a recognised recording: signature \"H\" is not \"HW\""},
+      {"cut inside the header block count", CutAt(20),
+       "not a recognised recording: only 20 bytes, fewer than the 108 that identify a recording",
+       "not a recognised recording: only 20 bytes, fewer than the 108 that identify a recording", "",
+       "not a recognised recording: only 20 bytes, fewer than the 108 that identify a recording"},
+      {"cut inside the start date", CutAt(90), header_cut + "90 bytes, header area 9216 bytes)",
+       header_cut + "90 bytes, header area 9216 bytes)", "", header_cut + "90 bytes, header area 9216 bytes)"},
+      {"cut inside the header block", CutAt(300), header_cut + "300 bytes, header area 9216 bytes)", "",
+       header_cut + "300 bytes, header area 9216 bytes)", header_cut + "300 bytes, header area 9216 bytes)"},
+      {"cut inside the second channel block", CutAt(1100), header_cut + "1100 bytes, header area 9216 bytes)", "",
+       header_cut + "1100 bytes, header area 9216 bytes)", header_cut + "1100 bytes, header area 9216 bytes)"},
+      {"cut one byte before the data section", CutAt(9215), header_cut + "9215 bytes, header area 9216 bytes)", "",
+       header_cut + "9215 bytes, header area 9216 bytes)", header_cut + "9215 bytes, header area 9216 bytes)"},
+      {"cut where the data section begins", CutAt(9216), "", "",
+       "file of 9216 bytes is shorter than its data section, which ends at byte 9232",
+       "data section of 2 channels x 4 samples needs 9232 bytes, the file has 9216"},
   };
 }
 
@@ -109,9 +155,36 @@ TEST(BadInput, InfoNamesTheFileAndTheReason) {
         continue;
       }
       EXPECT_EQ(run.status, kExitFailure);
-      EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "memmerge: " + path.string() + ": " + bad.info + "\n");
+      const std::string message = path.string() + ": " + bad.info;
+      EXPECT_EQ(run.err, "memmerge: " + message + "\n");
+      // With --json standard output says it too, for a script that reads only that.
+      if (json) {
+        const auto error = nlohmann::json::parse(run.out, nullptr, false);
+        EXPECT_EQ(error.value("event", ""), "error") << run.out;
+        EXPECT_EQ(error.value("message", ""), message) << run.out;
+      } else {
+        EXPECT_EQ(run.out, "");
+      }
     }
+    EXPECT_EQ(ReadBytes(path), bad.bytes);
+  }
+}
+
+TEST(BadInput, ExportNamesTheFileAndTheReasonAndWritesNothing) {
+  for (const BadFile& bad : BadFiles()) {
+    SCOPED_TRACE(bad.name);
+    TempDir dir;
+    const fs::path path = dir / "A.MEM";
+    WriteBytes(path, bad.bytes);
+    const auto run = RunMemmerge({"export", path.string(), "-o", (dir / "A.csv").string()});
+    if (bad.export_reason.empty()) {
+      EXPECT_EQ(run.status, kExitOk) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "memmerge: " + path.string() + ": " + bad.export_reason + "\n");
+    EXPECT_FALSE(fs::exists(dir / "A.csv"));
     EXPECT_EQ(ReadBytes(path), bad.bytes);
   }
 }

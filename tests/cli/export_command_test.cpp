@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <locale>
 
 #include "cli_test_support.h"
@@ -92,6 +93,8 @@ TEST(ExportCommand, WritesWhatTheOptionsAsk) {
   }
 }
 
+const std::string kHelp = "Run with --help for more information.\n";
+
 TEST(ExportCommand, RefusesWhatItCannotDo) {
   struct Case {
     const char* name;
@@ -121,6 +124,47 @@ TEST(ExportCommand, RefusesWhatItCannotDo) {
        kExitFailure,
        "memmerge: FILE: no sample lies from 0.5 s to 0.6 s; the record runs from -0.0001 s to 0.00089 s\n"},
       {"a bound that is no number", {"--from", "soon"}, kExitUsage, ""},
+      // Values that mean nothing: each names the option and the value.
+      {"an empty delimiter",
+       {"--delimiter", ""},
+       kExitUsage,
+       "memmerge: --delimiter \"\": give one character that no number contains, or \"tab\"\n"},
+      {"an empty output", {"-o", ""}, kExitUsage, "memmerge: --output: the value is empty\n" + kHelp},
+      {"no channels", {"--channels", ""}, kExitUsage, "memmerge: --channels: the value is empty\n" + kHelp},
+      {"a channel list ending in a comma",
+       {"--channels", "ch1,"},
+       kExitUsage,
+       "memmerge: --channels: \"ch1,\" holds an empty item; separate the items by single commas\n" + kHelp},
+      {"a channel list starting with a comma",
+       {"--channels", ",ch1"},
+       kExitUsage,
+       "memmerge: --channels: \",ch1\" holds an empty item; separate the items by single commas\n" + kHelp},
+      {"a blank channel",
+       {"--channels", "ch1, ,ch2"},
+       kExitUsage,
+       "memmerge: --channels: \"ch1, ,ch2\" holds an empty item; separate the items by single commas\n" + kHelp},
+      {"a bound of nan",
+       {"--from", "nan"},
+       kExitUsage,
+       "memmerge: --from: \"nan\" is not a number of seconds\n" + kHelp},
+      {"a bound of inf", {"--to", "inf"}, kExitUsage, "memmerge: --to: \"inf\" is not a number of seconds\n" + kHelp},
+      {"a bound beyond a double",
+       {"--to", "1e999"},
+       kExitUsage,
+       "memmerge: --to: \"1e999\" is not a number of seconds\n" + kHelp},
+      {"a hexadecimal bound",
+       {"--from", "0x10"},
+       kExitUsage,
+       "memmerge: --from: \"0x10\" is not a number of seconds\n" + kHelp},
+      {"an empty bound", {"--from", ""}, kExitUsage, "memmerge: --from: the value is empty\n" + kHelp},
+      {"HDF5 to standard output",
+       {"-o", "-", "--format", "hdf5"},
+       kExitUsage,
+       "memmerge: -o -: HDF5 cannot be written to standard output, only CSV\n"},
+      {"MATLAB to standard output",
+       {"-o", "-", "--format", "mat"},
+       kExitUsage,
+       "memmerge: -o -: MATLAB cannot be written to standard output, only CSV\n"},
       {"the recording itself",
        {"-o", "FILE"},
        kExitFailure,
@@ -159,6 +203,67 @@ TEST(ExportCommand, RefusesWhatItCannotDo) {
       names.push_back(entry.path().filename().string());
     EXPECT_EQ(names.size(), 2u) << ::testing::PrintToString(names);
     EXPECT_EQ(ReadBytes(recording), before);
+  }
+}
+
+// -o - is standard output, as for most tools: the CSV goes there, byte for byte what
+// the file would hold, and nothing else; no file named "-" appears.
+TEST(ExportCommand, DashWritesTheCsvToStandardOutput) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"--channels", "ch2", "--from", "0", "--delimiter", ";"}, {"--counts"}}) {
+    SCOPED_TRACE(::testing::PrintToString(options));
+    TempDir dir;
+    const fs::path recording = Recording(dir);
+    const InDirectory here(dir.path());
+    std::vector<std::string> args = {"export", recording.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<std::string> to_file = args;
+    to_file.insert(to_file.end(), {"-o", (dir / "x.csv").string()});
+    args.insert(args.end(), {"-o", "-"});
+    const auto streamed = RunMemmerge(args);
+    EXPECT_EQ(streamed.status, kExitOk) << streamed.err;
+    EXPECT_EQ(streamed.err, "");
+    EXPECT_FALSE(fs::exists(dir / "-"));
+    ASSERT_EQ(RunMemmerge(to_file).status, kExitOk);
+    const auto bytes = ReadBytes(dir / "x.csv");
+    EXPECT_EQ(streamed.out, std::string(bytes.begin(), bytes.end()));
+  }
+}
+
+// Counts per division of 0, or a range without a number, would write every value as 0
+// (some as -0): refused, with the way out; --counts writes the decoded values.
+TEST(ExportCommand, ARecordingWithoutAScaleIsRefusedUnlessCountsAreAsked) {
+  struct Case {
+    const char* name;
+    std::function<void(RecordingSpec&)> change;
+    std::string reason;  // after "memmerge: FILE: "
+  };
+  const Case cases[] = {
+      {"counts per division 0", [](RecordingSpec& spec) { spec.counts_per_div = "0"; },
+       "counts per division is 0, so the samples have no physical value"},
+      {"a range text without a number", [](RecordingSpec& spec) { spec.channels[1].range = "--"; },
+       "channel ch2: range \"--\" has no usable number, so its samples have no physical value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path recording = dir / "A.MEM";
+    RecordingSpec spec;
+    spec.samples = 100;
+    spec.record_length_div = "1";
+    spec.value = [](std::int64_t k, int ch) { return static_cast<int>(k * 16 - ch * 3200 - 1); };
+    c.change(spec);
+    ASSERT_TRUE(WriteRecording(recording, spec));
+    const fs::path csv = dir / "A.csv";
+    const auto refused = RunMemmerge({"export", recording.string(), "-o", csv.string()});
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_EQ(refused.err,
+              "memmerge: " + recording.string() + ": " + c.reason + "; --counts exports the sample values instead\n");
+    EXPECT_FALSE(fs::exists(csv));
+
+    const auto counted = RunMemmerge({"export", recording.string(), "-o", csv.string(), "--counts"});
+    EXPECT_EQ(counted.status, kExitOk) << counted.err;
+    EXPECT_EQ(FirstLines(csv, 3), "time [s],ch1 [count],ch2 [count]\n-1e-04,-1,-3201\n-9e-05,15,-3185\n");
   }
 }
 

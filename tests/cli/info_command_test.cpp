@@ -138,12 +138,13 @@ TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
     const char* name;
     std::string file;
     std::string reason;
+    std::string kind;
   };
   const Case cases[] = {
-      {"missing", "MISSING.MEM", "cannot open: No such file or directory"},
-      {"directory", "D.MEM", "cannot open: is a directory"},
-      {"garbage", "garbage.mem", "not a recognised recording: signature \"he\" is not \"HW\""},
-      {"unusable", "U.MEM", "unusable recording: time per division \"0ms\" has no number"},
+      {"missing", "MISSING.MEM", "cannot open: No such file or directory", "cannot open"},
+      {"directory", "D.MEM", "cannot open: is a directory", "cannot open"},
+      {"garbage", "garbage.mem", "not a recognised recording: signature \"he\" is not \"HW\"", "not recognised"},
+      {"unusable", "U.MEM", "unusable recording: time per division \"0ms\" has no number", "unusable"},
   };
   for (const auto& c : cases) {
     for (const bool json : {false, true}) {
@@ -152,8 +153,11 @@ TEST(InfoCommand, BadFilesFailWithTheFileAndTheReason) {
       if (json) args.insert(args.begin() + 1, "--json");
       const auto run = RunMemmerge(args);
       EXPECT_EQ(run.status, kExitFailure);
-      EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "memmerge: " + (dir / c.file).string() + ": " + c.reason + "\n");
+      const std::string message = (dir / c.file).string() + ": " + c.reason;
+      // With --json a script reading standard output learns of it there too.
+      const nlohmann::json error = {{"event", "error"}, {"kind", c.kind}, {"message", message}};
+      EXPECT_EQ(run.out, json ? error.dump() + "\n" : "");
+      EXPECT_EQ(run.err, "memmerge: " + message + "\n");
     }
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "MISSING.MEM"));

@@ -214,5 +214,60 @@ TEST(JsonLines, InfoObjectHasItsDocumentedKeys) {
   EXPECT_TRUE(info["pretrigger_samples"].is_number_integer());
 }
 
+// A script reads standard output: whatever ends a command that was asked for JSON is one
+// error line there too, with the text standard error shows, whether the command itself
+// or its command line failed.
+TEST(JsonLines, AFailureThatEndsTheCommandIsAnErrorLineToo) {
+  PairingSet set;
+  const std::string missing = (set.root / "none").string();
+  memmerge::testing::WriteBytes(set.root / "cut.MEM",
+                                {'H', 'W', 'M', 'E', 'M', 0, 0, 0, 0, 0, 0, 0, '1', '8', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string kind;
+  };
+  auto merge = [&](std::vector<std::string> more) {
+    std::vector<std::string> args = set.MergeArgs();
+    args.push_back("--json");
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  const Case cases[] = {
+      {"catalogue of a missing directory", {"catalogue", "--json", missing}, kExitFailure, "cannot open"},
+      {"merge of a missing directory",
+       {"merge", "--json", "--master", missing, "--slave", set.master()},
+       kExitUsage,
+       "usage"},
+      {"merge with a tolerance that is no number", merge({"--tolerance", "abc"}), kExitUsage, "usage"},
+      {"merge with a position beyond the slots", merge({"--invert-slave", "17"}), kExitUsage, "usage"},
+      {"merge with --json last and an unknown option first",
+       {"merge", "--bogus", "--master", set.master(), "--slave", set.master(), "--json"},
+       kExitUsage,
+       "usage"},
+      {"info of a missing file", {"info", "--json", missing}, kExitFailure, "cannot open"},
+      {"info of a file cut inside its header",
+       {"info", "--json", (set.root / "cut.MEM").string()},
+       kExitFailure,
+       "too short"},
+      {"info without a file", {"info", "--json"}, kExitUsage, "usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = RunMemmerge(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    ASSERT_EQ(run.err.rfind("memmerge: ", 0), 0u) << run.err;
+    const std::string text = run.err.substr(10, run.err.find('\n') - 10);
+    const Json expected = {{"event", "error"}, {"kind", c.kind}, {"message", text}};
+    EXPECT_EQ(run.out, expected.dump() + "\n");
+    CheckLines(run.out, "");
+  }
+  // Without --json standard output stays empty.
+  const auto plain = RunMemmerge({"merge", "--master", missing, "--slave", set.master()});
+  EXPECT_EQ(plain.status, kExitUsage);
+  EXPECT_EQ(plain.out, "");
+}
+
 }  // namespace
 }  // namespace memmerge::cli::testing

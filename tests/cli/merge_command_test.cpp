@@ -158,6 +158,61 @@ TEST(MergeCommand, UsageErrors) {
   }
 }
 
+// A value that means nothing is refused, naming the option and the value, before
+// anything is read or written: never a tolerance of 0 (no pair) or of "unlimited".
+TEST(MergeCommand, OptionValuesThatMeanNothingAreUsageErrors) {
+  DemoSet demo;
+  const std::string help = "\nRun with --help for more information.\n";
+  struct Case {
+    std::string option;
+    std::string value;
+    std::string err;  // after "memmerge: "
+  };
+  const std::string seconds = " is not a number of seconds, 0 or more" + help;
+  const std::string empty_item = " holds an empty item; separate the items by single commas" + help;
+  const Case cases[] = {
+      {"--tolerance", "abc", "--tolerance: \"abc\"" + seconds},
+      {"--tolerance", "nan", "--tolerance: \"nan\"" + seconds},
+      {"--tolerance", "inf", "--tolerance: \"inf\"" + seconds},
+      {"--tolerance", "1e999", "--tolerance: \"1e999\"" + seconds},
+      {"--tolerance", "-5", "--tolerance: \"-5\"" + seconds},
+      {"--tolerance", "2.5s", "--tolerance: \"2.5s\"" + seconds},
+      {"--tolerance", "", "--tolerance: the value is empty" + help},
+      {"--invert-master", "", "--invert-master: the value is empty" + help},
+      {"--invert-master", "1,", "--invert-master: \"1,\"" + empty_item},
+      {"--invert-master", ",1", "--invert-master: \",1\"" + empty_item},
+      {"--invert-slave", "1,,2", "--invert-slave: \"1,,2\"" + empty_item},
+      {"--invert-slave", "+1", "--invert-slave: \"+1\" is not a channel position from 1 to 16\n"},
+      {"--invert-slave", "0x1", "--invert-slave: \"0x1\" is not a channel position from 1 to 16\n"},
+      {"--invert-master", "1,2,1", "--invert-master: channel position 1 is named twice\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option + " \"" + c.value + "\"");
+    const auto run = RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
+                                  (demo.dir / "cli").string() + "/", c.option, c.value});
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_EQ(run.err, "memmerge: " + c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(fs::is_empty(demo.dir / "cli"));
+  }
+}
+
+TEST(MergeCommand, WellFormedValuesAreTaken) {
+  DemoSet demo;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--tolerance", "0"},         {"--tolerance", "2.5"},   {"--tolerance", " 1e1 "},
+      {"--invert-master", " 1, 2"}, {"--invert-slave", "02"},
+  };
+  for (const auto& options : cases) {
+    SCOPED_TRACE(options[0] + " " + options[1]);
+    std::vector<std::string> args = {"merge", "--master", demo.master(), "--slave", demo.slave(), "--dry-run"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto run = RunMemmerge(args);
+    EXPECT_EQ(run.status, kExitOk) << run.err;
+    EXPECT_EQ(run.err, "");
+  }
+}
+
 TEST(DemoCommand, WritesBothSidesAndSaysWhatToTry) {
   TempDir dir;
   const auto run = RunMemmerge({"demo", (dir / "demo").string()});

@@ -238,13 +238,37 @@ TEST(PlotCommand, AWrongCommandLineIsAUsageError) {
       {"plot", file, "--height", "20000"},
       {"plot", file, "--width", "wide"},
       {"plot", file, "-o"},
+      // Values that mean nothing, or something else than they seem to.
+      {"plot", file, "-o", ""},
+      {"plot", file, "-o", "-"},
+      {"plot", file, "--width", "0x400"},
+      {"plot", file, "--width", " 800"},
+      {"plot", file, "--height", "8e2"},
+      {"plot", file, "--height", ""},
   };
   for (const auto& args : cases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
     const auto run = RunMemmerge(args);
     EXPECT_EQ(run.status, kExitUsage) << args.size();
     EXPECT_NE(run.err.find("Run with --help"), std::string::npos) << run.err;
+    if (args.size() == 4 && args[2].rfind("--", 0) == 0) {
+      EXPECT_NE(run.err.find(args[2] + ": "), std::string::npos) << run.err;
+    }
   }
   EXPECT_FALSE(fs::exists(dir / "A.png"));
+  EXPECT_FALSE(fs::exists(dir / "-"));
+  EXPECT_FALSE(fs::exists("-"));
+}
+
+// A leading 0 is a decimal number, not C's octal: 0400 is 400 pixels, not 256.
+TEST(PlotCommand, ALeadingZeroIsStillDecimal) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRecording(dir / "A.MEM", Stepped("8835", 1, 101)));
+  const fs::path png = dir / "A.png";
+  const auto run = RunMemmerge({"plot", (dir / "A.MEM").string(), "-o", png.string(), "--width", "0400"});
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "wrote " + png.string() + " (400x800)\n");
+  EXPECT_EQ(QImage(QString::fromStdString(png.string())).width(), 400);
 }
 
 }  // namespace

@@ -102,6 +102,43 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
       {"an output directory that is a file",
        [](const fs::path& dir, ExportRequest& r) { r.output = dir / "A.MEM" / "x.csv"; }, ErrorKind::WriteFailed,
        "DIR/A.MEM/x.csv: output directory DIR/A.MEM does not exist"},
+      {"counts per division 0",
+       [](const fs::path& dir, ExportRequest&) {
+         RecordingSpec spec = SpecOf("8835", 2, 100, "500mV", "10");
+         spec.counts_per_div = "0";
+         Write(dir, "A.MEM", spec);
+       },
+       ErrorKind::Unusable, "DIR/A.MEM: counts per division is 0, so the samples have no physical value"},
+      {"a range without a number",
+       [](const fs::path& dir, ExportRequest&) {
+         RecordingSpec spec = SpecOf("8835", 2, 100, "500mV", "10");
+         spec.channels[1].range = "--";
+         Write(dir, "A.MEM", spec);
+       },
+       ErrorKind::Unusable,
+       "DIR/A.MEM: channel ch2: range \"--\" has no usable number, so its samples have no physical value"},
+      {"a range of 0 units",
+       [](const fs::path& dir, ExportRequest& r) {
+         RecordingSpec spec = SpecOf("MR8880", 3, 100, "500mV", "10");
+         spec.channels[2].range = "0V";
+         Write(dir, "A.MEM", spec);
+         r.channels = {"ch1", "ch3"};
+       },
+       ErrorKind::Unusable,
+       "DIR/A.MEM: channel ch3: range \"0V\" has no usable number, so its samples have no physical value"},
+      {"a negative header block count",
+       [](const fs::path& dir, ExportRequest&) {
+         RecordingSpec spec = SpecOf("8835", 2, 100, "500mV", "10");
+         spec.header_block_count = "-3";
+         Write(dir, "A.MEM", spec);
+       },
+       ErrorKind::Unusable, "DIR/A.MEM: header block count -3 does not lie beyond the last channel block 2"},
+      {"a file cut inside its header block",
+       [](const fs::path& dir, ExportRequest&) { fs::resize_file(dir / "A.MEM", 100); }, ErrorKind::TooShort,
+       "DIR/A.MEM: file ends inside its header area (100 bytes, header area 9216 bytes)"},
+      {"a file cut inside its channel blocks",
+       [](const fs::path& dir, ExportRequest&) { fs::resize_file(dir / "A.MEM", 1000); }, ErrorKind::TooShort,
+       "DIR/A.MEM: file ends inside its header area (1000 bytes, header area 9216 bytes)"},
   };
   for (const Case& c : cases) {
     for (const ExportFormatEntry& format : BuiltInExportFormats()) {
@@ -133,6 +170,53 @@ TEST(ExportErrors, BadInputIsNamedAndLeavesNothingBehind) {
       EXPECT_EQ(Contents(dir.path()), contents_before);
       EXPECT_EQ(ReadBytes(dir / "out" / "earlier"), kEarlier);
     }
+  }
+}
+
+// The window's export says it in Japanese; only a channel not chosen may lack a scale.
+TEST(ExportErrors, ValuesWithoutAScaleAreRefusedInTheWindowsWordsToo) {
+  TempDir dir;
+  RecordingSpec spec = SpecOf("8835", 2, 100);
+  spec.channels[0].range = "--";
+  const fs::path recording = Write(dir.path(), "A.MEM", spec);
+  ExportRequest request{recording, dir / "A.csv", ExportFormat::Csv};
+  ExportObserver observer;
+  const auto refused = ExportRecording(request, observer);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(JapaneseText(refused.error()),
+            recording.string() +
+                ": チャンネル ch1: レンジ \"--\" に使える数値がないため、サンプル値を物理量に換算できません");
+  EXPECT_FALSE(fs::exists(dir / "A.csv"));
+  request.channels = {"ch2"};
+  EXPECT_TRUE(ExportRecording(request, observer));
+}
+
+// Only CSV streams: the other formats go back to what they wrote.
+TEST(ExportErrors, OnlyCsvGoesToAStream) {
+  TempDir dir;
+  const fs::path recording = Write(dir.path(), "A.MEM", SpecOf("8835", 2, 100));
+  for (const ExportFormatEntry& format : BuiltInExportFormats()) {
+    SCOPED_TRACE(std::string(format.name));
+    std::string streamed;
+    ExportRequest request{recording, "-", format.format};
+    request.stream = [&](std::span<const std::uint8_t> bytes) -> Status {
+      streamed.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      return {};
+    };
+    ExportObserver observer;
+    const auto exported = ExportRecording(request, observer);
+    if (format.format == ExportFormat::Csv) {
+      ASSERT_TRUE(exported) << EnglishText(exported.error());
+      const std::string start = "time [s],ch1 [mV],ch2 [mV]\n-1e-04,-10240,";
+      EXPECT_EQ(streamed.substr(0, start.size()), start);
+    } else if (format.make != nullptr) {
+      ASSERT_FALSE(exported);
+      EXPECT_EQ(exported.error().kind, ErrorKind::Usage);
+      EXPECT_EQ(EnglishText(exported.error()),
+                std::string(format.title) + " cannot be written to standard output, only CSV");
+      EXPECT_EQ(streamed, "");
+    }
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"A.MEM"});
   }
 }
 

@@ -53,7 +53,7 @@ fs::path Merged(const fs::path& master, const fs::path& slave, const fs::path& o
   return output;
 }
 
-Expected ExpectedOf(const fs::path& recording) {
+Expected ExpectedOf(const fs::path& recording, bool counts) {
   auto source = OpenRecordingSource(recording);
   EXPECT_TRUE(source) << (source ? "" : EnglishText(source.error()));
   Expected expected;
@@ -66,8 +66,8 @@ Expected ExpectedOf(const fs::path& recording) {
   for (std::int64_t c = 0; c < channels; ++c) {
     const ScaledChannel& channel = source->scale.channels[static_cast<std::size_t>(c)];
     expected.labels.push_back(channel.label);
-    expected.units.push_back(channel.unit);
-    const double units_per_count = channel.range_per_div / counts_per_div;
+    expected.units.push_back(counts ? "count" : channel.unit);
+    const double units_per_count = counts ? 1.0 : channel.range_per_div / counts_per_div;
     for (std::int64_t k = 0; k < samples; ++k) {
       const StoredWord word = table->at(k, c);
       const int value = source->header.Format == WordFormat::Offset8192

@@ -26,14 +26,15 @@ std::filesystem::path Merged(const std::filesystem::path& master, const std::fil
 
 /// The physical values of a recording computed here from its words: each decoded value
 /// times its channel's range per division over the counts per division, and the time
-/// (k - pre-trigger samples) / sampling rate.
+/// (k - pre-trigger samples) / sampling rate. With counts, the decoded values themselves
+/// in the unit "count".
 struct Expected {
   std::vector<std::string> labels;
   std::vector<std::string> units;
   std::vector<double> time;
   std::vector<std::vector<double>> values;  // [channel][sample]
 };
-Expected ExpectedOf(const std::filesystem::path& recording);
+Expected ExpectedOf(const std::filesystem::path& recording, bool counts = false);
 
 /// What a file read back holds: its columns by name, time included.
 using Columns = std::map<std::string, std::vector<double>>;

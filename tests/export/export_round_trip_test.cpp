@@ -112,6 +112,48 @@ TEST(ExportRoundTrip, EveryValueReadsBackAsItsWordTimesTheScale) {
   }
 }
 
+// --counts: the decoded values, the time as ever, in every format; also of recordings
+// whose values have no physical value, which an export without it refuses.
+TEST(ExportRoundTrip, CountsAreTheDecodedSampleValuesInEveryFormat) {
+  TempDir dir;
+  auto recordings = RoundTripRecordings(dir.path());
+  RecordingSpec no_counts = SpecOf("8835", 2, 300);
+  no_counts.counts_per_div = "0";
+  recordings["counts per division 0"] = Write(dir.path(), "C.MEM", no_counts);
+  RecordingSpec no_range = SpecOf("MR8880", 3, 300);
+  no_range.channels[1].range = "--";
+  recordings["a range without a number"] = Write(dir.path(), "R.MEM", no_range);
+  for (const FormatCase& format : kFormats) {
+    if (!BuiltIn(format.format)) continue;
+    for (const auto& [name, recording] : recordings) {
+      SCOPED_TRACE(std::string(format.name) + ", " + name);
+      const Expected expected = ExpectedOf(recording, true);
+      ExportRequest request{recording, dir / "out.bin", format.format};
+      request.counts = true;
+      request.options.delimiter = format.delimiter;
+      request.options.mat_v5_limit_bytes = format.mat_v5_limit_bytes;
+      request.block_samples = 777;
+      ExportObserver observer;
+      const auto exported = ExportRecording(request, observer);
+      ASSERT_TRUE(exported) << EnglishText(exported.error());
+      const ReadBack back = Read(format, request.output, expected);
+      ASSERT_FALSE(back.failure) << *back.failure;
+      if (format.format == ExportFormat::Csv) {
+        EXPECT_EQ(back.headings.at(1), expected.labels.front() + " [count]");
+      } else {
+        const LibraryFile file =
+            format.format == ExportFormat::Hdf5 ? ReadHdf5File(request.output) : ReadMatFile(request.output);
+        for (const std::string& label : expected.labels) EXPECT_EQ(file.texts.at(label + "/unit"), "count") << label;
+      }
+      EXPECT_EQ(back.time, expected.time);
+      ASSERT_EQ(back.values.size(), expected.values.size());
+      for (std::size_t c = 0; c < expected.values.size(); ++c) {
+        EXPECT_EQ(back.values[c], expected.values[c]) << expected.labels[c];
+      }
+    }
+  }
+}
+
 TEST(ExportRoundTrip, TheLibrariesFilesCarryTheRecordingsInformation) {
   TempDir dir;
   const fs::path recording = Write(dir.path(), "ΣA0001.MEM", SpecOf("MR8880", 2, 500, "200mV", "20"));

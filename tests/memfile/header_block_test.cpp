@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,64 @@ TEST(HeaderBlock, RecognisesSupportedRecordings) {
       EXPECT_EQ(EnglishText(identity.error()), std::string("H.MEM: not a recognised recording: ") + c.reason);
     }
   }
+}
+
+// A file cut inside its header area would read as NULs there; it is named as cut, with
+// both sizes, at every size below the area's D x 512 bytes and at none from it on.
+TEST(HeaderBlock, AFileEndingInsideItsHeaderAreaSaysSo) {
+  struct Case {
+    const char* name;
+    std::string f1;         // the header block count's text
+    std::uint64_t size;     // of the file: the first bytes of a valid header
+    std::string signature;  // F0's first bytes
+    const char* message;    // "" when the file passes
+    ErrorKind kind = ErrorKind::TooShort;
+    std::string model = "8835";
+  };
+  const Case cases[] = {
+      {"inside the date", "18", 90, "HW", "A.MEM: file ends inside its header area (90 bytes, header area 9216 bytes)"},
+      {"inside a channel block", "18", 1000, "HW",
+       "A.MEM: file ends inside its header area (1000 bytes, header area 9216 bytes)"},
+      {"one byte short", "18", 9215, "HW",
+       "A.MEM: file ends inside its header area (9215 bytes, header area 9216 bytes)"},
+      {"the whole area", "18", 9216, "HW", ""},
+      {"a count far beyond the file", "30000", 9216, "HW",
+       "A.MEM: file ends inside its header area (9216 bytes, header area 15360000 bytes)"},
+      {"a count of 1", "1", 512, "HW", ""},
+      {"F1 not whole", "18", 23, "HW",
+       "A.MEM: not a recognised recording: only 23 bytes, fewer than the 108 that identify a recording",
+       ErrorKind::NotRecognised},
+      {"a count of 0, short", "0", 90, "HW",
+       "A.MEM: not a recognised recording: only 90 bytes, fewer than the 108 that identify a recording",
+       ErrorKind::NotRecognised},
+      {"a negative count", "-3", 9216, "HW", ""},  // the readers of samples name it (CheckUsableForData)
+      {"no recording: recognition names why", "18", 90, "XX", ""},
+      {"an unsupported model, cut: recognition names why", "18", 200, "HW", "", ErrorKind::TooShort, "9999"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingSpec spec;
+    spec.header_block_count = c.f1;
+    spec.signature = c.signature + "MEM";
+    spec.model = c.model;
+    std::vector<std::uint8_t> bytes = BuildHeaderArea(spec);
+    bytes.resize(std::min<std::size_t>(bytes.size(), c.size));
+    const auto checked = CheckHeaderAreaInFile(bytes, c.size, "A.MEM");
+    if (c.message[0] == '\0') {
+      EXPECT_TRUE(checked) << EnglishText(checked.error());
+      continue;
+    }
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().kind, c.kind);
+    EXPECT_EQ(EnglishText(checked.error()), c.message);
+  }
+  RecordingSpec spec;
+  auto cut = BuildHeaderArea(spec);
+  cut.resize(300);
+  const auto checked = CheckHeaderAreaInFile(cut, 300, "A.MEM");
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(JapaneseText(checked.error()),
+            "A.MEM: ファイルがヘッダー領域の途中で終わっています (300 バイト、ヘッダー領域 9216 バイト)");
 }
 
 TEST(HeaderBlock, HeaderBlockCountRoundsHalfToEven) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace memmerge::cli {
+
+// Checks of an option's text before it is taken, so that a value that means nothing is
+// a usage error naming the option and the value instead of a quiet 0, "unlimited" or
+// "everything". Each is a CLI11 validator: a value it refuses ends the command line with
+// "OPTION: reason" and exit status 2; its texts come from the message table.
+
+/// Any text but the empty one.
+CLI::Validator NonEmptyValue();
+
+/// A decimal number of seconds, either sign, finite: "0.5", "-1e-3".
+CLI::Validator SecondsValue();
+
+/// A decimal number of seconds, finite and 0 or more.
+CLI::Validator ToleranceValue();
+
+/// Decimal digits alone whose number lies from smallest to largest: no sign, blank,
+/// base prefix or leading 0 that C would read as octal.
+CLI::Validator WholeNumberIn(int smallest, int largest);
+
+/// Comma-separated items, none empty or blank: "ch3,ch5".
+CLI::Validator ListValue();
+
+/// The number a checked text of seconds stands for.
+double SecondsOf(std::string_view checked_text);
+
+}  // namespace memmerge::cli
