@@ -81,7 +81,7 @@ ByteWriter StandardOutputWriter(std::ostream& out) {
   return [&out](std::span<const std::uint8_t> bytes) -> Status {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (out.flush()) return {};
-    return MakeError(ErrorKind::WriteFailed, Msg(MessageId::StandardOutputFailed));
+    return MakeError(ErrorKind::WriteFailed, Msg(MessageId::StandardOutputWriteFailed));
   };
 }
 
