@@ -105,8 +105,9 @@ std::vector<BadFile> BadFiles() {
        "unusable recording: field F10 \"1E999\" is not a number that can be held"},
       {"total samples far beyond the file", WithField(6, "2000000000"), "", "",
        "file of 9232 bytes is shorter than its data section, which ends at byte 8000009216",
-       "data section of 2 channels x 2000000000 samples needs 8000009216 bytes, the file has 9232"},
-      {"negative total samples", WithField(6, "-5"), "", "", "no samples (total samples -5)", "no samples"},
+       "file of 9232 bytes is shorter than its data section, which ends at byte 8000009216"},
+      {"negative total samples", WithField(6, "-5"), "", "", "no samples (total samples -5)",
+       "no samples (total samples -5)"},
       {"negative header block count", WithField(1, "-3"), "", "",
        "header block count -3 does not lie beyond the last channel block 2",
        "header block count -3 does not lie beyond the last channel block 2"},
@@ -135,7 +136,7 @@ std::vector<BadFile> BadFiles() {
        header_cut + "9215 bytes, header area 9216 bytes)", header_cut + "9215 bytes, header area 9216 bytes)"},
       {"cut where the data section begins", CutAt(9216), "", "",
        "file of 9216 bytes is shorter than its data section, which ends at byte 9232",
-       "data section of 2 channels x 4 samples needs 9232 bytes, the file has 9216"},
+       "file of 9216 bytes is shorter than its data section, which ends at byte 9232"},
   };
 }
 
