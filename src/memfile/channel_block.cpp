@@ -7,22 +7,14 @@
 #include "memfile/number_text.h"
 
 namespace memmerge {
-namespace {
-
-std::string_view Bytes(std::span<const std::uint8_t> block, std::size_t offset, std::size_t count) {
-  assert(offset + count <= block.size());
-  return {reinterpret_cast<const char*>(block.data()) + offset, count};
-}
-
-}  // namespace
 
 bool IsActiveAnalogChannelBlock(std::span<const std::uint8_t> block) {
-  return Bytes(block, 0, 2) == "HC" && Bytes(block, 24, 3) != "OFF";
+  return BlockBytes(block, 0, 2) == "HC" && BlockBytes(block, 24, 3) != "OFF";
 }
 
-std::string_view ChannelNumberField(std::span<const std::uint8_t> block) { return Bytes(block, 12, 2); }
+std::string_view ChannelNumberField(std::span<const std::uint8_t> block) { return BlockBytes(block, 12, 2); }
 
-std::string_view RangeField(std::span<const std::uint8_t> block) { return Bytes(block, 48, 10); }
+std::string_view RangeField(std::span<const std::uint8_t> block) { return BlockBytes(block, 48, 10); }
 
 ChannelScan ScanChannelBlocks(std::span<const std::uint8_t> blocks1to16) {
   assert(blocks1to16.size() >= kChannelSlots * kBlockSize);

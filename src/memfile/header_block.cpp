@@ -7,20 +7,17 @@
 #include "memfile/rounding.h"
 
 namespace memmerge {
-namespace {
 
-std::string_view Bytes(std::span<const std::uint8_t> block, std::size_t offset, std::size_t count) {
+std::string_view BlockBytes(std::span<const std::uint8_t> block, std::size_t offset, std::size_t count) {
   assert(offset + count <= block.size());
   return {reinterpret_cast<const char*>(block.data()) + offset, count};
 }
 
-}  // namespace
-
 std::string_view HeaderField(std::span<const std::uint8_t> block0, int k) {
-  return Bytes(block0, kFieldSize * static_cast<std::size_t>(k), kFieldSize);
+  return BlockBytes(block0, kFieldSize * static_cast<std::size_t>(k), kFieldSize);
 }
 
-std::string_view PretriggerField(std::span<const std::uint8_t> block0) { return Bytes(block0, 228, 5); }
+std::string_view PretriggerField(std::span<const std::uint8_t> block0) { return BlockBytes(block0, 228, 5); }
 
 std::optional<std::string> ModelText(std::string_view f2) {
   const auto nul = f2.find('\0');
@@ -45,7 +42,7 @@ Status CheckHeaderAreaInFile(std::span<const std::uint8_t> first_bytes, std::uin
   if (first_bytes.size() < 2 || first_bytes[0] != 'H' || first_bytes[1] != 'W') return {};
   if (file_size >= kIdentityBytes && !IdentifyHeader(first_bytes, name)) return {};
   if (first_bytes.size() >= 2 * kFieldSize) {
-    const auto count = HeaderBlockCountOf(Bytes(first_bytes, kFieldSize, kFieldSize));
+    const auto count = HeaderBlockCountOf(BlockBytes(first_bytes, kFieldSize, kFieldSize));
     if (count && *count >= 1 && file_size < BlockOffset(*count)) {
       return MakeError(ErrorKind::TooShort, Msg(MessageId::HeaderAreaCut, name, file_size, BlockOffset(*count)));
     }

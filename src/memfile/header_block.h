@@ -26,6 +26,10 @@ using Block = std::array<std::uint8_t, kBlockSize>;
 constexpr std::uint64_t BlockOffset(std::int64_t block) { return static_cast<std::uint64_t>(block) * kBlockSize; }
 
 /// Field Fk (k = 0..20) of header block 0: bytes 12k+1 to 12k+12.
+/// The count bytes of a block from offset on, as text: the blocks' fields are fixed
+/// places of bytes.
+std::string_view BlockBytes(std::span<const std::uint8_t> block, std::size_t offset, std::size_t count);
+
 std::string_view HeaderField(std::span<const std::uint8_t> block0, int k);
 
 /// Bytes 229-233 of block 0: the pre-trigger share in percent.

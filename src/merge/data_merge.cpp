@@ -159,17 +159,28 @@ inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, s
   return Fault{};
 }
 
-// Aligned case: slave sample k is master sample k; beyond the slave's samples its
-// columns hold 0x0000 in either layout.
-class AlignedMerge {
- public:
-  AlignedMerge(const DataMergeInput& in, ChunkRows rows)
-      : in_(in),
-        cm_(in.master_header.AnalogChannelCount()),
+// The sizes both cases work with: channels of each side, the merged row's width, samples
+// of each side.
+class MergeDimensions {
+ protected:
+  explicit MergeDimensions(const DataMergeInput& in)
+      : cm_(in.master_header.AnalogChannelCount()),
         cs_(in.slave_header.AnalogChannelCount()),
         width_(cm_ + cs_),
         nm_(in.master_header.TotalSampleCount),
-        ns_(in.slave_header.TotalSampleCount),
+        ns_(in.slave_header.TotalSampleCount) {}
+
+  std::int64_t cm_, cs_, width_;
+  std::int64_t nm_, ns_;
+};
+
+// Aligned case: slave sample k is master sample k; beyond the slave's samples its
+// columns hold 0x0000 in either layout.
+class AlignedMerge : MergeDimensions {
+ public:
+  AlignedMerge(const DataMergeInput& in, ChunkRows rows)
+      : MergeDimensions(in),
+        in_(in),
         chunk_rows_(rows.merged),
         inverted_(InvertFlags(in.slave_inverted, cs_)),
         same_layout_(in.master_header.Format == in.slave_header.Format),
@@ -234,8 +245,6 @@ class AlignedMerge {
   }
 
   const DataMergeInput& in_;
-  std::int64_t cm_, cs_, width_;
-  std::int64_t nm_, ns_;
   std::int64_t chunk_rows_;
   std::vector<char> inverted_;
   bool same_layout_;
@@ -250,15 +259,11 @@ Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, st
 
 // Resampling case: every master sample's position on the slave axis, the slave value
 // there by linear interpolation, 0 outside the slave's record.
-class ResampledMerge {
+class ResampledMerge : MergeDimensions {
  public:
   ResampledMerge(const DataMergeInput& in, ChunkRows rows, std::int32_t slave_span)
-      : in_(in),
-        cm_(in.master_header.AnalogChannelCount()),
-        cs_(in.slave_header.AnalogChannelCount()),
-        width_(cm_ + cs_),
-        nm_(in.master_header.TotalSampleCount),
-        ns_(in.slave_header.TotalSampleCount),
+      : MergeDimensions(in),
+        in_(in),
         slave_span_(slave_span),
         rows_(rows),
         map_(in.slave_header.SamplingRateHz, in.master_header.SamplingRateHz, in.slave_pretrigger,
@@ -417,8 +422,6 @@ class ResampledMerge {
   }
 
   const DataMergeInput& in_;
-  std::int64_t cm_, cs_, width_;
-  std::int64_t nm_, ns_;
   std::int32_t slave_span_;
   ChunkRows rows_;
   SlavePositionMap map_;

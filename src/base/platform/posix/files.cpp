@@ -107,11 +107,16 @@ SystemResult<File> CreateNewFile(const std::filesystem::path& path) {
   return File(fd);
 }
 
-SystemStatus WriteAll(File& file, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// A write may take less than asked (a signal, a pipe, a limit): go on from where it
+// stopped, in pieces of at most 1 GiB, which every system takes in one call.
+template <class WriteSome>
+SystemStatus WriteWhole(std::span<const std::uint8_t> bytes, WriteSome write_some) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
-    const ssize_t wrote = ::write(Descriptor(file), bytes.data() + done, chunk);
+    const ssize_t wrote = write_some(done, chunk);
     if (wrote < 0) {
       if (errno == EINTR) continue;
       return LastError();
@@ -122,19 +127,18 @@ SystemStatus WriteAll(File& file, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+}  // namespace
+
+SystemStatus WriteAll(File& file, std::span<const std::uint8_t> bytes) {
+  return WriteWhole(bytes, [&](std::size_t done, std::size_t chunk) {
+    return ::write(Descriptor(file), bytes.data() + done, chunk);
+  });
+}
+
 SystemStatus WriteAllAt(File& file, std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
-    const ssize_t wrote = ::pwrite(Descriptor(file), bytes.data() + done, chunk, static_cast<off_t>(offset + done));
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return LastError();
-    }
-    if (wrote == 0) return FromErrno(ENOSPC);
-    done += static_cast<std::size_t>(wrote);
-  }
-  return {};
+  return WriteWhole(bytes, [&](std::size_t done, std::size_t chunk) {
+    return ::pwrite(Descriptor(file), bytes.data() + done, chunk, static_cast<off_t>(offset + done));
+  });
 }
 
 SystemStatus ShareWithOtherWriters(File& file, const std::filesystem::path&) {
