@@ -5,7 +5,6 @@
 
 #include "base/file_io.h"
 #include "base/platform/platform.h"
-#include "catalogue/mem_listing.h"
 
 namespace memmerge {
 namespace {
