@@ -205,7 +205,15 @@ TEST(MergeCommand, WellFormedValuesAreTaken) {
   };
   for (const auto& options : cases) {
     SCOPED_TRACE(options[0] + " " + options[1]);
-    std::vector<std::string> args = {"merge", "--master", demo.master(), "--slave", demo.slave(), "--dry-run"};
+    // An output directory that exists, so that the plan's pairs would merge on every system.
+    std::vector<std::string> args = {"merge",
+                                     "--master",
+                                     demo.master(),
+                                     "--slave",
+                                     demo.slave(),
+                                     "--output-prefix",
+                                     (demo.dir / "cli").string() + "/",
+                                     "--dry-run"};
     args.insert(args.end(), options.begin(), options.end());
     const auto run = RunMemmerge(args);
     EXPECT_EQ(run.status, kExitOk) << run.err;
