@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "memfile/message.h"
+#include "base/message.h"
 #include "memfile/number_text.h"
 
 namespace memmerge::cli {
