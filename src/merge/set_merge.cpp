@@ -107,7 +107,8 @@ class SetChecker {
     if (!slave) return slave.error();
     step.slave = std::make_unique<ReadOnlyFile>(std::move(*slave));
     const auto fits = [](const ReadOnlyFile& file, const RecordingHeader& header) {
-      return CheckDataSectionInFile(file, header.HeaderBlockCount, header.AnalogChannelCount(), header.TotalSampleCount);
+      return CheckDataSectionInFile(file, header.HeaderBlockCount, header.AnalogChannelCount(),
+                                    header.TotalSampleCount);
     };
     if (s == 0) {
       if (auto checked = fits(*set.master, step.master_header); !checked) return checked.error();
@@ -122,8 +123,8 @@ class SetChecker {
     sources.push_back(slave_path);
     for (const auto& source : sources) {
       if (SameFile(request_.output_path, source)) {
-        return MakeError(ErrorKind::Invalid,
-                         Msg(MessageId::OutputOverwritesSource, DisplayPath(request_.output_path), DisplayPath(source)));
+        return MakeError(ErrorKind::Invalid, Msg(MessageId::OutputOverwritesSource, DisplayPath(request_.output_path),
+                                                 DisplayPath(source)));
       }
     }
 

@@ -21,8 +21,8 @@ PlannedSet PlanSet(const MergeSettings& settings, const RunSide& master, const s
   plan.output_path = files.output_path;
   const TimeStamp master_start = master.catalogue.StartTime[static_cast<std::size_t>(set.master)];
   for (std::size_t d = 0; d < slaves.size(); ++d) {
-    plan.start_difference_seconds.push_back(
-        slaves[d].catalogue.StartTime[static_cast<std::size_t>(set.slaves[d])] - master_start);
+    plan.start_difference_seconds.push_back(slaves[d].catalogue.StartTime[static_cast<std::size_t>(set.slaves[d])] -
+                                            master_start);
   }
   std::error_code error;
   plan.replaces_existing = std::filesystem::exists(plan.output_path, error);
@@ -44,8 +44,8 @@ PlannedSet PlanSet(const MergeSettings& settings, const RunSide& master, const s
   }
   std::vector<ChannelSet> inverted;
   for (std::size_t d = 0; d < slaves.size(); ++d) inverted.push_back(SlaveInverted(settings, d));
-  const SetRequest request{files.master_path,   files.slave_paths, files.output_path,
-                           *master_header,      slave_headers,     settings.inverted[kMasterSide],
+  const SetRequest request{files.master_path,  files.slave_paths, files.output_path,
+                           *master_header,     slave_headers,     settings.inverted[kMasterSide],
                            std::move(inverted)};
   const auto aligned = CheckSet(request);
   if (!aligned) return fail(aligned.error());

@@ -15,10 +15,10 @@ namespace memmerge {
 /// A set as the run would meet it, found from the headers and the files' sizes, without
 /// reading a sample.
 struct PlannedSet {
-  std::vector<std::string> slave_names;  // per slave directory
-  std::filesystem::path output_path;     // PairOutputPath
+  std::vector<std::string> slave_names;                // per slave directory
+  std::filesystem::path output_path;                   // PairOutputPath
   std::vector<std::int64_t> start_difference_seconds;  // per slave: its start less the master's
-  std::vector<bool> aligned;                            // per slave
+  std::vector<bool> aligned;                           // per slave
   bool replaces_existing = false;
   /// Whether the run would merge the set, or why it would fail it, as far as everything
   /// short of the samples tells (CheckSet, then the output's target).
@@ -28,7 +28,7 @@ struct PlannedSet {
 /// One master file of the run, in the run's order.
 struct PlannedSetMaster {
   std::string master_name;
-  std::optional<PlannedSet> set;                   // a partner in every slave directory
+  std::optional<PlannedSet> set;                  // a partner in every slave directory
   std::vector<std::filesystem::path> incomplete;  // else the directories without a partner (all: alone)
 };
 

@@ -58,8 +58,7 @@ SetFiles NameSet(const MergeSettings& settings, const RunSide& master, const std
   return files;
 }
 
-std::vector<std::filesystem::path> DirectoriesWithoutPartner(const std::vector<RunSide>& slaves,
-                                                             const MasterSet& set) {
+std::vector<std::filesystem::path> DirectoriesWithoutPartner(const std::vector<RunSide>& slaves, const MasterSet& set) {
   std::vector<std::filesystem::path> directories;
   for (std::size_t d = 0; d < slaves.size(); ++d) {
     if (set.slaves[d] < 0) directories.push_back(slaves[d].directory);
@@ -105,8 +104,7 @@ class SetRun {
       }
     }
     if (!stopped) leave_before(static_cast<std::int64_t>(walk.masters.size()));
-    summary_.without_partner =
-        static_cast<int>(master_.catalogue.LastIndex + 1) - summary_.merged - summary_.failed;
+    summary_.without_partner = static_cast<int>(master_.catalogue.LastIndex + 1) - summary_.merged - summary_.failed;
     return summary_;
   }
 
@@ -155,8 +153,8 @@ class SetRun {
     if (auto clash = CheckOutputSparesSetRecordings(files.output_path, master_, slaves_); !clash) return clash.error();
     std::vector<ChannelSet> inverted;
     for (std::size_t d = 0; d < slaves_.size(); ++d) inverted.push_back(SlaveInverted(settings_, d));
-    const SetRequest request{files.master_path,   files.slave_paths, files.output_path,
-                             *master_header,      slave_headers,     settings_.inverted[kMasterSide],
+    const SetRequest request{files.master_path,  files.slave_paths, files.output_path,
+                             *master_header,     slave_headers,     settings_.inverted[kMasterSide],
                              std::move(inverted)};
     return MergeSet(request);
   }

@@ -54,8 +54,7 @@ SetFiles NameSet(const MergeSettings& settings, const RunSide& master, const std
                  const MasterSet& set);
 
 /// The directories of the slaves in which the set has no partner.
-std::vector<std::filesystem::path> DirectoriesWithoutPartner(const std::vector<RunSide>& slaves,
-                                                             const MasterSet& set);
+std::vector<std::filesystem::path> DirectoriesWithoutPartner(const std::vector<RunSide>& slaves, const MasterSet& set);
 
 /// Invalid when output names an existing file that is one of the recordings of the
 /// master's or any slave's catalogue: a source not yet merged would be lost.
