@@ -68,9 +68,8 @@ Outcome Chain(const TempDir& dir, const std::vector<std::filesystem::path>& slav
     const auto slave_header = ReadRecordingHeader(slaves[s]);
     if (!master_header) return {{}, EnglishText(master_header.error())};
     if (!slave_header) return {{}, EnglishText(slave_header.error())};
-    const PairRequest request{master,          slaves[s],
-                              output,          *master_header,
-                              *slave_header,   s == 0 ? master_inverted : ChannelSet{},
+    const PairRequest request{master,           slaves[s],     output,
+                              *master_header,   *slave_header, s == 0 ? master_inverted : ChannelSet{},
                               slave_inverted[s]};
     const auto merged = MergePair(request);
     if (!merged) return {{}, EnglishText(merged.error())};
@@ -86,8 +85,8 @@ Outcome OnePass(const TempDir& dir, const std::vector<std::filesystem::path>& sl
   const auto master_header = ReadRecordingHeader(dir / "M.MEM");
   std::vector<RecordingHeader> slave_headers;
   for (const auto& slave : slaves) slave_headers.push_back(ReadRecordingHeader(slave).value());
-  const SetRequest request{dir / "M.MEM", slaves, output, *master_header, slave_headers, master_inverted,
-                           slave_inverted};
+  const SetRequest request{dir / "M.MEM", slaves,          output,        *master_header,
+                           slave_headers, master_inverted, slave_inverted};
   const auto merged = detail::MergeSetInChunks(request, rows);
   if (!merged) {
     EXPECT_FALSE(std::filesystem::exists(output)) << "a failed set leaves no file";
@@ -102,9 +101,9 @@ struct ChainCase {
   std::string name;
   Source master;
   std::vector<Source> slaves;
-  std::vector<int> master_inverted;               // positions, 0-based
+  std::vector<int> master_inverted;              // positions, 0-based
   std::vector<std::vector<int>> slave_inverted;  // per slave
-  bool fails = false;                             // the chain stops with an error
+  bool fails = false;                            // the chain stops with an error
 };
 
 ChannelSet Positions(const std::vector<int>& positions) {
@@ -129,12 +128,26 @@ TEST(SetMerge, OnePassWritesTheChainOfPairMerges) {
       {"slow master", slow_master, {fast, {}, pretrigger}, {}, {{}, {}, {}}},
       {"inversions", {.channels = 3}, {fast, {}, mr8880}, {0, 2}, {{1}, {0, 1}, {2}}},
       {"inversions on an MR8880 master", mr8880, {{}, pretrigger}, {1}, {{0}, {1}}},
-      {"eight slaves", {.channels = 1}, std::vector<Source>(8, Source{.channels = 1}), {}, std::vector<std::vector<int>>(8)},
+      {"eight slaves",
+       {.channels = 1},
+       std::vector<Source>(8, Source{.channels = 1}),
+       {},
+       std::vector<std::vector<int>>(8)},
       {"fault in the second slave", mr8880, {{}, loud}, {}, {{}, {}}, true},
       {"faults in both slaves: the first step's", mr8880, {loud, loud}, {}, {{}, {}}, true},
-      {"fault in a resampled third slave", mr8880, {{}, fast, Source{.samples = 101, .time_per_div = "500us", .low = 9000, .high = 12000}}, {}, {{}, {}, {}}, true},
+      {"fault in a resampled third slave",
+       mr8880,
+       {{}, fast, Source{.samples = 101, .time_per_div = "500us", .low = 9000, .high = 12000}},
+       {},
+       {{}, {}, {}},
+       true},
       {"a minimum that cannot be inverted, second slave", {}, {{}, minimum}, {}, {{}, {0}}, true},
-      {"inverted master fault and a later slave fault", {.low = -32768, .high = -32768}, {{}, minimum}, {0}, {{}, {0}}, true},
+      {"inverted master fault and a later slave fault",
+       {.low = -32768, .high = -32768},
+       {{}, minimum},
+       {0},
+       {{}, {0}},
+       true},
   };
   unsigned seed = 1;
   for (const ChainCase& c : cases) {
