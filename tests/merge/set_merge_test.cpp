@@ -30,6 +30,8 @@ struct Source {
   int low = -2000;  // values drawn from low..high
   int high = 2000;
   std::string start_time = "10:00:00";
+  int slot_step = 1;  // 2: every other channel slot, the ones between inactive
+  std::string counts_per_div = "1600";
 };
 
 RecordingSpec SpecOf(const Source& source, unsigned seed) {
@@ -41,7 +43,8 @@ RecordingSpec SpecOf(const Source& source, unsigned seed) {
   spec.time_per_div = source.time_per_div;
   spec.start_time = source.start_time;
   spec.channels.clear();
-  for (int c = 0; c < source.channels; ++c) spec.channels.push_back({.slot = c});
+  for (int c = 0; c < source.channels; ++c) spec.channels.push_back({.slot = c * source.slot_step});
+  spec.counts_per_div = source.counts_per_div;
   spec.samples = source.samples;
   std::mt19937 random(seed);
   std::vector<int> values(static_cast<std::size_t>(source.samples * source.channels));
@@ -133,7 +136,26 @@ TEST(SetMerge, OnePassWritesTheChainOfPairMerges) {
        std::vector<Source>(8, Source{.channels = 1}),
        {},
        std::vector<std::vector<int>>(8)},
+      {"channel slots with gaps",
+       {.channels = 3, .slot_step = 2},
+       {{.channels = 2, .slot_step = 2}, fast},
+       {},
+       {{}, {}}},
+      {"other counts per division", {.counts_per_div = "1250"}, {{}, {.counts_per_div = "2000"}}, {}, {{}, {}}},
       {"fault in the second slave", mr8880, {{}, loud}, {}, {{}, {}}, true},
+      {"a later slave that cannot be merged", {}, {{}, {.counts_per_div = "0"}}, {}, {{}, {}}, true},
+      {"a faulty first slave before a later one that cannot be merged",
+       mr8880,
+       {loud, {.counts_per_div = "0"}},
+       {},
+       {{}, {}},
+       true},
+      {"a later slave with more samples than its record",
+       {},
+       {{}, {.samples = 120, .time_per_div = "500us"}},
+       {},
+       {{}, {}},
+       true},
       {"faults in both slaves: the first step's", mr8880, {loud, loud}, {}, {{}, {}}, true},
       {"fault in a resampled third slave",
        mr8880,
