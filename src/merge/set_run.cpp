@@ -95,6 +95,7 @@ class SetRun {
       if (set.complete()) {
         ProcessSet(set);
       } else if (!set.alone()) {
+        KeepPartners(set);
         observer_.MasterIncomplete(master_.catalogue.FileName[static_cast<std::size_t>(set.master)],
                                    DirectoriesWithoutPartner(slaves_, set));
       }
@@ -139,6 +140,17 @@ class SetRun {
       use.all_merged = use.all_merged && report.merged();
     }
     if (report.merged() && settings_.delete_sources) Delete(files.master_path);
+  }
+
+  // A master without a complete set is not merged: the partners it has keep their files
+  // (the user may add the missing recording and run again).
+  void KeepPartners(const MasterSet& set) {
+    for (std::size_t d = 0; d < slaves_.size(); ++d) {
+      if (set.slaves[d] < 0) continue;
+      SlaveUse& use = uses_[d];
+      if (use.slave != set.slaves[d]) use = SlaveUse{set.slaves[d]};
+      use.all_merged = false;
+    }
   }
 
   Result<SetMerged> Merge(const SetFiles& files) const {

@@ -68,7 +68,8 @@ Status CheckOutputSparesSetRecordings(const std::filesystem::path& output, const
 /// a master with none is without partner. A failed set is reported and the run goes on.
 /// With deletion asked, a master is deleted right after its set and a slave when its
 /// directory's walk leaves it, each only when every set it took part in was merged (a
-/// slave of an incomplete set took part in none). Inverted channels of slave k are
+/// slave that an incomplete master takes is kept, as that master is not merged).
+/// Inverted channels of slave k are
 /// SlaveInverted(settings, k).
 RunSummary RunSetMerge(const MergeSettings& settings, const RunSide& master, const std::vector<RunSide>& slaves,
                        RunObserver& observer);

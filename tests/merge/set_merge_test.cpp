@@ -282,15 +282,17 @@ TEST(SetRun, IncompleteSetsAreReportedAndNotMerged) {
 TEST(SetRun, ASourceIsDeletedOnlyOnceEverySetItBelongsToIsMerged) {
   SetHost host;
   // s1/X serves masters A and B; s2 has a partner for each. B's set fails on its s2 file
-  // (a value that x4 leaves 16 bits onto the MR8880 master), so s1/X and B survive; a slave
-  // file of an incomplete set took part in no set and stays too.
+  // (a value that x4 leaves 16 bits onto the MR8880 master), so s1/X and B survive. s1/Y
+  // serves C, merged, and E, which has no partner in s2: E's set is not merged, so Y and E
+  // stay, as does s1/Z of the incomplete D.
   const Source master{.model = "MR8880"};
   host.Add("m", "A.MEM", At("10:00:00", master));
   host.Add("m", "B.MEM", At("10:00:03", master));
   host.Add("m", "C.MEM", At("11:00:00", master));
+  host.Add("m", "E.MEM", At("11:00:04", master));
   host.Add("m", "D.MEM", At("12:00:00", master));
   host.Add("s1", "X.MEM", At("10:00:02"));
-  host.Add("s1", "Y.MEM", At("11:00:00"));
+  host.Add("s1", "Y.MEM", At("11:00:02"));
   host.Add("s1", "Z.MEM", At("12:00:00"));
   host.Add("s2", "P.MEM", At("09:59:59"));
   host.Add("s2", "Q.MEM", At("10:00:03", Source{.low = 9000, .high = 12000}));
@@ -302,10 +304,12 @@ TEST(SetRun, ASourceIsDeletedOnlyOnceEverySetItBelongsToIsMerged) {
   const RunSummary summary = host.Run(settings, 2);
   EXPECT_EQ(summary.merged, 2);
   EXPECT_EQ(summary.failed, 1);
-  EXPECT_EQ(host.incomplete, (std::vector<std::string>{"D.MEM:1"}));
+  EXPECT_EQ(host.incomplete, (std::vector<std::string>{"E.MEM:1", "D.MEM:1"}));
   std::sort(host.deleted.begin(), host.deleted.end());
-  EXPECT_EQ(host.deleted, (std::vector<std::string>{"m/A.MEM", "m/C.MEM", "s1/Y.MEM", "s2/P.MEM", "s2/R.MEM"}));
+  EXPECT_EQ(host.deleted, (std::vector<std::string>{"m/A.MEM", "m/C.MEM", "s2/P.MEM", "s2/R.MEM"}));
   EXPECT_TRUE(std::filesystem::exists(host.root / "s1" / "X.MEM"));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "s1" / "Y.MEM"));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "m" / "E.MEM"));
   EXPECT_TRUE(std::filesystem::exists(host.root / "s1" / "Z.MEM"));
   EXPECT_TRUE(std::filesystem::exists(host.root / "m" / "B.MEM"));
 }
