@@ -335,6 +335,20 @@ TEST(MergeCommand, InvertSlaveTakesASlaveNumber) {
   }
 }
 
+TEST(MergeCommand, AtMostFifteenSlaveDirectories) {
+  DemoSet demo;
+  std::vector<std::string> args = {"merge", "--master", demo.master(), "--output-prefix",
+                                   (demo.dir / "cli").string() + "/"};
+  for (int s = 0; s < 16; ++s) {
+    args.push_back("--slave");
+    args.push_back(demo.slave());
+  }
+  const auto run = RunMemmerge(args);
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("--slave: at most 15 slave directories"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(demo.dir / "cli"));
+}
+
 TEST(DemoCommand, WritesBothSidesAndSaysWhatToTry) {
   TempDir dir;
   const auto run = RunMemmerge({"demo", (dir / "demo").string()});
