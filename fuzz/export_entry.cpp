@@ -8,7 +8,7 @@
 #include "fuzz_entries.h"
 #include "fuzz_files.h"
 #include "fuzz_input.h"
-#include "memfile/file_io.h"
+#include "base/file_io.h"
 
 namespace memmerge::fuzz {
 namespace {
