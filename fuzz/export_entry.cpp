@@ -3,12 +3,12 @@
 #include <cmath>
 #include <sstream>
 
+#include "base/file_io.h"
 #include "export/export_run.h"
 #include "export/recording_source.h"
 #include "fuzz_entries.h"
 #include "fuzz_files.h"
 #include "fuzz_input.h"
-#include "base/file_io.h"
 
 namespace memmerge::fuzz {
 namespace {

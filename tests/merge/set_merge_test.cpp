@@ -195,6 +195,25 @@ TEST(SetMerge, OnePassWritesTheChainOfPairMerges) {
   }
 }
 
+// A later slave cut short fails the set as it fails its own merge of the chain, unless
+// an earlier step fails first.
+TEST(SetMerge, ALaterSlaveCutShortFailsAsItsStepDoes) {
+  for (const bool faulty_first : {false, true}) {
+    SCOPED_TRACE(faulty_first ? "after a faulty first slave" : "after a sound first slave");
+    TempDir dir;
+    ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf({.model = "MR8880"}, 1)));
+    ASSERT_TRUE(
+        WriteRecording(dir / "S1.MEM", SpecOf(faulty_first ? Source{.low = 9000, .high = 12000} : Source{}, 2)));
+    ASSERT_TRUE(WriteRecording(dir / "S2.MEM", SpecOf({}, 3)));
+    std::filesystem::resize_file(dir / "S2.MEM", std::filesystem::file_size(dir / "S2.MEM") - 3);
+    const std::vector<std::filesystem::path> slaves = {dir / "S1.MEM", dir / "S2.MEM"};
+    const Outcome chain = Chain(dir, slaves, {}, {{}, {}});
+    ASSERT_FALSE(chain.error.empty());
+    EXPECT_NE(chain.error.find(faulty_first ? "S1.MEM" : "S2.MEM"), std::string::npos) << chain.error;
+    EXPECT_EQ(OnePass(dir, slaves, {}, {{}, {}}, ChunkRows{5, 2}).error, chain.error);
+  }
+}
+
 TEST(SetMerge, ASetOfMoreThanSixteenChannelsFailsBeforeAnythingIsWritten) {
   TempDir dir;
   ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf({.channels = 8}, 1)));
