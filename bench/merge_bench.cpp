@@ -1,8 +1,9 @@
 // One merge, or its floor, per process, so that time and peak memory belong to it alone.
 // The bench script runs these alternately and takes medians.
 //
-//   merge_bench generate CASE DIR   writes DIR/master.mem and DIR/slave.mem
-//   merge_bench merge DIR           merges them into DIR/out/merged.mem
+//   merge_bench generate CASE DIR   writes DIR/master.mem and DIR/slave.mem (and for a
+//                                   set DIR/slave2.mem, DIR/slave3.mem, ...)
+//   merge_bench merge DIR           merges them into DIR/out/merged.mem (a set in one pass)
 //   merge_bench floor DIR           reads both sources whole and writes a file of the
 //                                   merged size, flushed and renamed like a merge
 //   merge_bench copy DIR            the same bytes read and written 2 MiB at a time by
@@ -32,6 +33,7 @@
 #include "memfile/record_values.h"
 #include "memfile/recording_header.h"
 #include "merge/pair_merge.h"
+#include "merge/set_merge.h"
 #include "process_figures.h"
 
 namespace {
@@ -77,7 +79,15 @@ RecordingSpec Spec(const SideShape& shape, const std::string& start_time) {
 
 bool Generate(const std::string& name, const fs::path& dir) {
   SideShape master, slave;
-  if (name == "aligned") {
+  std::vector<SideShape> more_slaves;
+  if (name == "slaves3") {
+    // One master and three slaves, as many channels together as a recording holds: one
+    // aligned, one with another pre-trigger, one at half the rate.
+    master = {"8835", 4, 1'000'000, "100", "10000", "10", 6000};
+    slave = master;
+    more_slaves = {{"8841", 4, 1'000'000, "100", "10000", "20", 6000},
+                   {"8835", 4, 1'000'000, "50", "20000", "20", 6000}};
+  } else if (name == "aligned") {
     master = {"8835", 16, 1'000'000, "100", "10000", "10", 6000};
     slave = master;
   } else if (name == "resampled") {
@@ -93,11 +103,15 @@ bool Generate(const std::string& name, const fs::path& dir) {
     master = {"8835", 16, 16'000'000, "100", "160000", "10", 6000};
     slave = {"8841", 16, 16'000'000, "100", "160000", "20", 6000};
   } else {
-    std::cerr << "unknown case " << name << " (aligned, resampled, mixed, large, huge)\n";
+    std::cerr << "unknown case " << name << " (aligned, resampled, mixed, large, huge, slaves3)\n";
     return false;
   }
   fs::create_directories(dir / "out");
-  for (const auto& [file, shape] : {std::pair{"master.mem", master}, std::pair{"slave.mem", slave}}) {
+  std::vector<std::pair<std::string, SideShape>> files = {{"master.mem", master}, {"slave.mem", slave}};
+  for (std::size_t s = 0; s < more_slaves.size(); ++s) {
+    files.emplace_back("slave" + std::to_string(s + 2) + ".mem", more_slaves[s]);
+  }
+  for (const auto& [file, shape] : files) {
     if (auto written = WriteRecording(dir / file, Spec(shape, "10:00:00")); !written) {
       std::cerr << EnglishText(written.error()) << "\n";
       return false;
@@ -106,20 +120,34 @@ bool Generate(const std::string& name, const fs::path& dir) {
   return true;
 }
 
+// The master and its slaves: slave.mem, then slave2.mem, slave3.mem, ... where a case has
+// them.
 struct Pair {
   RecordingHeader master, slave;
+  std::vector<fs::path> slave_paths;
+  std::vector<RecordingHeader> slaves;  // slave first
+  int slave_channels = 0;               // of every slave together
 };
 
 bool ReadPair(const fs::path& dir, Pair& pair) {
   auto master = ReadRecordingHeader(dir / "master.mem");
-  auto slave = ReadRecordingHeader(dir / "slave.mem");
-  for (const auto* read : {&master, &slave}) {
-    if (!*read) {
-      std::cerr << EnglishText(read->error()) << "\n";
+  if (!master) {
+    std::cerr << EnglishText(master.error()) << "\n";
+    return false;
+  }
+  pair.master = std::move(*master);
+  for (int s = 1; s == 1 || fs::exists(dir / ("slave" + std::to_string(s) + ".mem")); ++s) {
+    const fs::path path = dir / (s == 1 ? std::string("slave.mem") : "slave" + std::to_string(s) + ".mem");
+    auto slave = ReadRecordingHeader(path);
+    if (!slave) {
+      std::cerr << EnglishText(slave.error()) << "\n";
       return false;
     }
+    pair.slave_channels += slave->AnalogChannelCount();
+    pair.slave_paths.push_back(path);
+    pair.slaves.push_back(std::move(*slave));
   }
-  pair = {std::move(*master), std::move(*slave)};
+  pair.slave = pair.slaves.front();
   return true;
 }
 
@@ -134,14 +162,27 @@ int Merge(const fs::path& dir) {
   fs::remove(dir / "out" / "merged.mem");
   const double cpu_start = CpuSeconds();
   const auto start = Clock::now();
-  const auto merged =
-      MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, {}, {}});
+  Result<std::uint64_t> merged = std::uint64_t{0};
+  if (pair.slaves.size() == 1) {
+    const auto one =
+        MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, {}, {}});
+    merged = one ? Result<std::uint64_t>(one->output_bytes) : Result<std::uint64_t>(one.error());
+  } else {
+    const auto set = MergeSet({dir / "master.mem",
+                               pair.slave_paths,
+                               dir / "out" / "merged.mem",
+                               pair.master,
+                               pair.slaves,
+                               {},
+                               std::vector<ChannelSet>(pair.slaves.size())});
+    merged = set ? Result<std::uint64_t>(set->output_bytes) : Result<std::uint64_t>(set.error());
+  }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!merged) {
     std::cerr << EnglishText(merged.error()) << "\n";
     return 1;
   }
-  Report(seconds, CpuSeconds() - cpu_start, merged->output_bytes);
+  Report(seconds, CpuSeconds() - cpu_start, *merged);
   return 0;
 }
 
@@ -154,27 +195,29 @@ int Floor(const fs::path& dir) {
   if (!ReadPair(dir, pair)) return 1;
   fs::remove(dir / "out" / "floor.mem");
   const std::uint64_t header_bytes =
-      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave.AnalogChannelCount()) * 512;
+      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave_channels) * 512;
   const double cpu_start = CpuSeconds();
   const auto start = Clock::now();
-  auto master = ReadOnlyFile::Open(dir / "master.mem");
-  auto slave = ReadOnlyFile::Open(dir / "slave.mem");
-  if (!master || !slave) return 1;
-  auto master_words = ReadDataSection(*master, pair.master.HeaderBlockCount, pair.master.AnalogChannelCount(),
-                                      pair.master.TotalSampleCount);
-  auto slave_words = ReadDataSection(*slave, pair.slave.HeaderBlockCount, pair.slave.AnalogChannelCount(),
-                                     pair.slave.TotalSampleCount);
-  if (!master_words || !slave_words) return 1;
+  std::vector<WordTable> tables;
+  std::vector<std::pair<fs::path, const RecordingHeader*>> sources = {{dir / "master.mem", &pair.master}};
+  for (std::size_t s = 0; s < pair.slaves.size(); ++s) sources.emplace_back(pair.slave_paths[s], &pair.slaves[s]);
+  for (const auto& [path, h] : sources) {
+    auto file = ReadOnlyFile::Open(path);
+    if (!file) return 1;
+    auto words = ReadDataSection(*file, h->HeaderBlockCount, h->AnalogChannelCount(), h->TotalSampleCount);
+    if (!words) return 1;
+    tables.push_back(std::move(*words));
+  }
   // The sources' own bytes go out, padded to the merged size: real memory, as a merge
   // writes, not pages never touched.
-  const std::uint64_t data_bytes = DataSectionBytes(pair.master.AnalogChannelCount() + pair.slave.AnalogChannelCount(),
-                                                    pair.master.TotalSampleCount);
+  const std::uint64_t data_bytes =
+      DataSectionBytes(pair.master.AnalogChannelCount() + pair.slave_channels, pair.master.TotalSampleCount);
   std::vector<std::uint8_t> header(header_bytes, 0);
   auto output = StagedOutputFile::Create(dir / "out" / "floor.mem");
   if (!output || !output->Write(header)) return 1;
   std::uint64_t left = data_bytes;
-  for (const WordTable* table : {&*master_words, &*slave_words}) {
-    const auto bytes = table->bytes().first(std::min<std::uint64_t>(left, table->bytes().size()));
+  for (const WordTable& table : tables) {
+    const auto bytes = table.bytes().first(std::min<std::uint64_t>(left, table.bytes().size()));
     if (!output->Write(bytes)) return 1;
     left -= bytes.size();
   }
@@ -191,20 +234,24 @@ int Copy(const fs::path& dir) {
   if (!ReadPair(dir, pair)) return 1;
   fs::remove(dir / "out" / "copy.mem");
   const std::uint64_t header_bytes =
-      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave.AnalogChannelCount()) * 512;
+      (static_cast<std::uint64_t>(pair.master.HeaderBlockCount) + pair.slave_channels) * 512;
   const double cpu_start = CpuSeconds();
   const auto start = Clock::now();
-  auto master = ReadOnlyFile::Open(dir / "master.mem");
-  auto slave = ReadOnlyFile::Open(dir / "slave.mem");
-  if (!master || !slave) return 1;
-  const std::uint64_t data_bytes = DataSectionBytes(pair.master.AnalogChannelCount() + pair.slave.AnalogChannelCount(),
-                                                    pair.master.TotalSampleCount);
+  std::vector<std::pair<ReadOnlyFile, const RecordingHeader*>> sources;
+  for (std::size_t s = 0; s <= pair.slaves.size(); ++s) {
+    auto file = ReadOnlyFile::Open(s == 0 ? dir / "master.mem" : pair.slave_paths[s - 1]);
+    if (!file) return 1;
+    sources.emplace_back(std::move(*file), s == 0 ? &pair.master : &pair.slaves[s - 1]);
+  }
+  const std::uint64_t data_bytes =
+      DataSectionBytes(pair.master.AnalogChannelCount() + pair.slave_channels, pair.master.TotalSampleCount);
   std::vector<std::uint8_t> header(header_bytes, 0);
   auto output = StagedOutputFile::Create(dir / "out" / "copy.mem");
   if (!output || !output->Write(header)) return 1;
   std::vector<std::uint8_t> buffer(2 << 20);
   std::uint64_t left = data_bytes;
-  for (auto [file, h] : {std::pair{&*master, &pair.master}, std::pair{&*slave, &pair.slave}}) {
+  for (auto& [file_object, h] : sources) {
+    const ReadOnlyFile* file = &file_object;
     std::uint64_t section =
         std::min<std::uint64_t>(left, DataSectionBytes(h->AnalogChannelCount(), h->TotalSampleCount));
     std::uint64_t at = DataSectionOffset(h->HeaderBlockCount);

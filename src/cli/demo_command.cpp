@@ -13,7 +13,9 @@ namespace memmerge::cli {
 void AddDemoCommand(CLI::App& app, CommandContext& context) {
   auto directory = std::make_shared<std::string>();
   CLI::App* command = app.add_subcommand("demo", "Write a small set of recordings to try memmerge on");
-  command->footer("Writes DIR/master and DIR/slave, then try: memmerge merge --master DIR/master --slave DIR/slave");
+  command->footer(
+      "Writes DIR/master, DIR/slave and DIR/slave2, then try: memmerge merge --master DIR/master --slave DIR/slave "
+      "(and --slave DIR/slave2 for a third recorder)");
   command->add_option("DIR", *directory, "Directory to write into (created when missing)")->required();
   command->callback([directory, &context] {
     const auto written = WriteDemoRecordings(platform::PathFromUtf8(*directory));
@@ -24,6 +26,8 @@ void AddDemoCommand(CLI::App& app, CommandContext& context) {
     }
     for (const std::string& file : *written) context.out << "wrote " << file << "\n";
     context.out << "try: memmerge merge --master " << *directory << "/master --slave " << *directory << "/slave\n";
+    context.out << " or: memmerge merge --master " << *directory << "/master --slave " << *directory
+                << "/slave --slave " << *directory << "/slave2\n";
   });
 }
 

@@ -69,8 +69,14 @@ Result<std::vector<std::string>> WriteDemoRecordings(const fs::path& dir) {
        Acquisition{"8835", "10:10:01", "100", "25", 3, 1500}},
       {"WAVE0004.MEM", Acquisition{"8835", "10:20:00", "100", "10", 4, 6000}, std::nullopt},
   };
+  // A third recorder on the same trigger, for a run with two slave directories: it
+  // recorded the first two acquisitions only, so the third master file has no set.
+  const std::pair<std::string, Acquisition> second_slave[] = {
+      {"WAVE0001.MEM", Acquisition{"8841", "10:00:02", "200", "10", 2, 6000}},
+      {"WAVE0002.MEM", Acquisition{"8835", "10:05:01", "100", "20", 2, 3000}},
+  };
   std::vector<std::string> written;
-  for (const char* side : {"master", "slave"}) {
+  for (const char* side : {"master", "slave", "slave2"}) {
     std::error_code error;
     fs::create_directories(dir / side, error);
     if (error) {
@@ -85,6 +91,11 @@ Result<std::vector<std::string>> WriteDemoRecordings(const fs::path& dir) {
       if (auto status = WriteRecording(dir / relative, Spec(*acquisition)); !status) return status.error();
       written.push_back(relative.string());
     }
+  }
+  for (const auto& [name, acquisition] : second_slave) {
+    const fs::path relative = fs::path("slave2") / name;
+    if (auto status = WriteRecording(dir / relative, Spec(acquisition)); !status) return status.error();
+    written.push_back(relative.string());
   }
   return written;
 }

@@ -1,7 +1,9 @@
 // memmerge merge: one run of the start button, with the settings given on the command line.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -20,18 +22,20 @@
 #include "merge/merge_settings.h"
 #include "merge/output_path.h"
 #include "merge/run_preview.h"
+#include "merge/set_preview.h"
+#include "merge/set_run.h"
 
 namespace memmerge::cli {
 namespace {
 
 struct MergeOptions {
   std::string master;
-  std::string slave;
+  std::vector<std::string> slaves;  // one or more, in the order given
   std::string output_prefix = DefaultOutputPrefix();
   std::string tolerance = "5";
   bool delete_sources = false;
   std::string invert_master;
-  std::string invert_slave;
+  std::vector<std::string> invert_slave;  // "LIST" for the first slave, or "K:LIST"
   bool dry_run = false;
   bool json = false;
 };
@@ -62,6 +66,38 @@ Result<ChannelSet> ParsePositions(const std::string& list, const std::string& op
   return channels;
 }
 
+// The channels to invert of each slave, from the --invert-slave values: "LIST" is the
+// first slave's, "K:LIST" slave K's (1-based, in the order of --slave).
+Result<std::vector<ChannelSet>> SlaveInversions(const std::vector<std::string>& values, std::size_t slaves) {
+  std::vector<ChannelSet> inverted(std::max<std::size_t>(slaves, 1));
+  std::vector<bool> given(inverted.size(), false);
+  for (const std::string& value : values) {
+    std::size_t slave = 1;
+    std::string list = value;
+    if (const auto colon = value.find(':'); colon != std::string::npos) {
+      const std::string number = value.substr(0, colon);
+      std::size_t k = 0;
+      const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), k);
+      if (number.empty() || error != std::errc() || end != number.data() + number.size() || k < 1 ||
+          k > inverted.size()) {
+        return MakeError(ErrorKind::Usage,
+                         Msg(MessageId::NotASlaveNumber, "--invert-slave", number, static_cast<int>(inverted.size())));
+      }
+      slave = k;
+      list = value.substr(colon + 1);
+      if (list.empty()) return MakeError(ErrorKind::Usage, Msg(MessageId::OptionListEmptyItem, value));
+    }
+    if (given[slave - 1]) {
+      return MakeError(ErrorKind::Usage, Msg(MessageId::SlaveInvertedTwice, "--invert-slave", static_cast<int>(slave)));
+    }
+    given[slave - 1] = true;
+    auto channels = ParsePositions(list, "--invert-slave");
+    if (!channels) return channels.error();
+    inverted[slave - 1] = *channels;
+  }
+  return inverted;
+}
+
 // CLI11's own check reads the text in the system's code page; a directory named in
 // Japanese must be found on Windows too. The texts are CLI11's.
 const CLI::Validator kExistingDirectory(
@@ -74,6 +110,29 @@ const CLI::Validator kExistingDirectory(
     },
     "DIR", "DIR");
 
+// "M + S" for a pair, "M + S1 + S2" for a set.
+std::string Sources(const PairReport& report) {
+  std::string text = report.master_name;
+  if (report.slave_names.empty()) return text + " + " + report.slave_name;
+  for (const std::string& slave : report.slave_names) text += " + " + slave;
+  return text;
+}
+
+// "aligned" for a pair; for a set one word per slave.
+std::string Cases(const PairReport& report) {
+  if (report.slaves_aligned.empty()) return report.aligned ? "aligned" : "resampled";
+  std::string text;
+  for (bool aligned : report.slaves_aligned)
+    text += std::string(text.empty() ? "" : ", ") + (aligned ? "aligned" : "resampled");
+  return text;
+}
+
+std::string DirectoryList(const std::vector<std::filesystem::path>& directories) {
+  std::string text;
+  for (const auto& directory : directories) text += (text.empty() ? "" : ", ") + DisplayPath(directory);
+  return text;
+}
+
 // Prints each pair as it ends: merged lines on standard output, failures and warnings
 // on standard error; with --json one JSON line each on standard output instead, the
 // texts still on standard error.
@@ -85,8 +144,9 @@ class PrintingObserver final : public RunObserver {
     if (json_) {
       nlohmann::ordered_json line = {{"event", report.merged() ? "merged" : "failed"},
                                      {"master", report.master_name},
-                                     {"slave", report.slave_name},
-                                     {"output", DisplayPath(report.output_path)}};
+                                     {"slave", report.slave_name}};
+      if (!report.slave_names.empty()) line["slaves"] = report.slave_names;
+      line["output"] = DisplayPath(report.output_path);
       if (report.merged()) {
         line["aligned"] = report.aligned;
       } else {
@@ -94,13 +154,22 @@ class PrintingObserver final : public RunObserver {
       }
       PrintJsonLine(line, context_.out);
     } else if (report.merged()) {
-      context_.out << "merged  " << report.master_name << " + " << report.slave_name << " -> "
-                   << DisplayPath(report.output_path) << (report.aligned ? " (aligned)" : " (resampled)") << "\n";
+      context_.out << "merged  " << Sources(report) << " -> " << DisplayPath(report.output_path) << " ("
+                   << Cases(report) << ")\n";
     }
     if (!report.merged()) {
-      context_.err << "failed  " << report.master_name << " + " << report.slave_name << ": "
-                   << EnglishText(report.outcome.error()) << "\n";
+      context_.err << "failed  " << Sources(report) << ": " << EnglishText(report.outcome.error()) << "\n";
     }
+  }
+  void MasterIncomplete(const std::string& master_name,
+                        const std::vector<std::filesystem::path>& directories) override {
+    if (json_) {
+      nlohmann::ordered_json names = nlohmann::ordered_json::array();
+      for (const auto& directory : directories) names.push_back(DisplayPath(directory));
+      PrintJsonLine({{"event", "incomplete"}, {"master", master_name}, {"directories", names}}, context_.out);
+      return;
+    }
+    context_.out << "incomplete  " << master_name << ": no partner in " << DirectoryList(directories) << "\n";
   }
   void SourceDeleted(const std::filesystem::path& path) override {
     if (json_) {
@@ -190,6 +259,98 @@ int PrintPlan(const RunPreview& preview, bool json, CommandContext& context) {
   return preview.would_fail() == 0 ? kExitOk : kExitFailure;
 }
 
+// The plan of a run with several slave directories, as PrintPlan words a pair's.
+int PrintSetPlan(const SetRunPreview& preview, bool json, CommandContext& context) {
+  for (const PlannedSetMaster& master : preview.masters) {
+    if (!master.set) {
+      if (master.incomplete.size() < preview.slave_directories) {
+        if (json) {
+          nlohmann::ordered_json names = nlohmann::ordered_json::array();
+          for (const auto& directory : master.incomplete) names.push_back(DisplayPath(directory));
+          PrintJsonLine({{"event", "incomplete"}, {"master", master.master_name}, {"directories", names}}, context.out);
+        } else {
+          context.out << "incomplete  " << master.master_name << ": no partner in " << DirectoryList(master.incomplete)
+                      << "\n";
+        }
+      } else if (json) {
+        PrintJsonLine({{"event", "no_partner"}, {"master", master.master_name}}, context.out);
+      } else {
+        context.out << "alone   " << master.master_name << " (no partner)\n";
+      }
+      continue;
+    }
+    const PlannedSet& set = *master.set;
+    PairReport names{master.master_name, set.slave_names.front(), set.output_path};
+    names.slave_names = set.slave_names;
+    names.slaves_aligned = set.aligned;
+    if (json) {
+      nlohmann::ordered_json line = {{"event", "planned"},
+                                     {"master", master.master_name},
+                                     {"slave", set.slave_names.front()},
+                                     {"slaves", set.slave_names},
+                                     {"output", DisplayPath(set.output_path)},
+                                     {"start_difference_seconds", set.start_difference_seconds.front()},
+                                     {"start_differences_seconds", set.start_difference_seconds},
+                                     {"replaces_existing", set.replaces_existing}};
+      if (set.outcome) {
+        nlohmann::ordered_json cases = nlohmann::ordered_json::array();
+        for (bool aligned : set.aligned) cases.push_back(aligned ? "aligned" : "resampled");
+        line["case"] = cases.front();
+        line["cases"] = cases;
+      } else {
+        line["case"] = nlohmann::ordered_json();
+        line["cases"] = nlohmann::ordered_json();
+      }
+      line["error"] = set.outcome ? nlohmann::ordered_json() : ErrorJson(set.outcome.error());
+      PrintJsonLine(line, context.out);
+      continue;
+    }
+    context.out << "plan    " << Sources(names) << " -> " << DisplayPath(set.output_path);
+    if (!set.outcome) {
+      context.out << " would fail: " << EnglishText(set.outcome.error()) << "\n";
+      continue;
+    }
+    context.out << " (" << Cases(names) << (set.replaces_existing ? ", replaces an existing file" : "") << ")\n";
+  }
+  for (const PlannedSlave& slave : preview.slaves_untaken) {
+    if (json) {
+      PrintJsonLine(
+          {{"event", "slave_untaken"}, {"slave", slave.slave_name}, {"directory", DisplayPath(slave.directory)}},
+          context.out);
+    } else {
+      context.out << "unused  " << slave.slave_name << " in " << DisplayPath(slave.directory)
+                  << " (slave, no set takes it)\n";
+    }
+  }
+  for (const PlannedSlave& shared : preview.slaves_shared) {
+    if (json) {
+      PrintJsonLine({{"event", "slave_shared"},
+                     {"slave", shared.slave_name},
+                     {"directory", DisplayPath(shared.directory)},
+                     {"masters", shared.sets}},
+                    context.out);
+    } else {
+      context.out << "shared  " << English(Msg(MessageId::SlaveTakenSeveralTimes, shared.slave_name, shared.sets))
+                  << "\n";
+    }
+  }
+  if (json) {
+    PrintJsonLine({{"event", "summary"},
+                   {"dry_run", true},
+                   {"planned", preview.planned()},
+                   {"would_fail", preview.would_fail()},
+                   {"without_partner", preview.without_partner()},
+                   {"incomplete", preview.incomplete()},
+                   {"slaves_untaken", static_cast<int>(preview.slaves_untaken.size())}},
+                  context.out);
+  } else {
+    context.out << English(Msg(MessageId::DryRunSummary, preview.planned(), preview.would_fail(),
+                               preview.without_partner(), static_cast<int>(preview.slaves_untaken.size())))
+                << "\n";
+  }
+  return preview.would_fail() == 0 ? kExitOk : kExitFailure;
+}
+
 int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
   MergeSettings settings;
   // The window's box reads any text as its leading number ("abc" as 0); a command line
@@ -197,19 +358,22 @@ int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
   settings.tolerance_seconds = SecondsOf(options.tolerance);
   settings.output_prefix = options.output_prefix;
   settings.delete_sources = options.delete_sources;
-  const auto master_channels = ParsePositions(options.invert_master, "--invert-master");
-  const auto slave_channels = ParsePositions(options.invert_slave, "--invert-slave");
-  for (const auto* channels : {&master_channels, &slave_channels}) {
-    if (!*channels) {
-      return ReportError(channels->error(), options.json, context);
-    }
+  if (options.slaves.size() > kMaxSlaveDirectories) {
+    return ReportError(MakeError(ErrorKind::Usage, Msg(MessageId::TooManySlaveDirectories, kMaxSlaveDirectories)),
+                       options.json, context);
   }
-  settings.inverted = {*master_channels, *slave_channels};
+  const auto master_channels = ParsePositions(options.invert_master, "--invert-master");
+  if (!master_channels) return ReportError(master_channels.error(), options.json, context);
+  const auto slave_channels = SlaveInversions(options.invert_slave, options.slaves.size());
+  if (!slave_channels) return ReportError(slave_channels.error(), options.json, context);
+  settings.inverted = {*master_channels, slave_channels->front()};
+  settings.later_slaves_inverted.assign(slave_channels->begin() + 1, slave_channels->end());
 
-  std::array<RunSide, 2> sides;
-  const std::string* directories[2] = {&options.master, &options.slave};
-  for (int side : {kMasterSide, kSlaveSide}) {
-    const std::filesystem::path directory = platform::PathFromUtf8(*directories[side]);
+  std::vector<RunSide> sides;
+  std::vector<const std::string*> directories = {&options.master};
+  for (const std::string& slave : options.slaves) directories.push_back(&slave);
+  for (const std::string* text : directories) {
+    const std::filesystem::path directory = platform::PathFromUtf8(*text);
     auto build = BuildCatalogue(directory);
     if (!build) {
       return ReportError(build.error(), options.json, context);
@@ -221,12 +385,20 @@ int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
       if (options.json) PrintJsonLine(WarningJson(*file.unstamped), context.out);
       context.err << "memmerge: warning: " << EnglishText(*file.unstamped) << "\n";
     }
-    sides[side] = RunSide{std::move(build->catalogue), directory};
+    sides.push_back(RunSide{std::move(build->catalogue), directory});
   }
 
-  if (options.dry_run) return PrintPlan(PreviewRun(settings, sides), options.json, context);
   PrintingObserver observer(context, options.json);
-  const RunSummary summary = RunMerge(settings, sides, observer);
+  RunSummary summary;
+  if (sides.size() == 2) {
+    const std::array<RunSide, 2> pair = {std::move(sides[0]), std::move(sides[1])};
+    if (options.dry_run) return PrintPlan(PreviewRun(settings, pair), options.json, context);
+    summary = RunMerge(settings, pair, observer);
+  } else {
+    const std::vector<RunSide> slaves(std::make_move_iterator(sides.begin() + 1), std::make_move_iterator(sides.end()));
+    if (options.dry_run) return PrintSetPlan(PreviewSetRun(settings, sides[0], slaves), options.json, context);
+    summary = RunSetMerge(settings, sides[0], slaves, observer);
+  }
   if (options.json) {
     PrintJsonLine({{"event", "summary"},
                    {"dry_run", false},
@@ -252,8 +424,13 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
   command->add_option("--master", options->master, "Directory of the master recorder's MEM files")
       ->required()
       ->check(kExistingDirectory);
-  command->add_option("--slave", options->slave, "Directory of the slave recorder's MEM files")
+  command
+      ->add_option("--slave", options->slaves,
+                   "Directory of a slave recorder's MEM files; give it again for up to 15 slave directories, each "
+                   "master file then merged with a partner of every one in one output")
       ->required()
+      ->expected(1)
+      ->take_all()
       ->check(kExistingDirectory);
   command
       ->add_option("--output-prefix", options->output_prefix,
@@ -270,7 +447,10 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
       ->check(ListValue());
   command
       ->add_option("--invert-slave", options->invert_slave,
-                   "Comma-separated positions (1-based, among active channels) of slave channels to invert")
+                   "Comma-separated positions (1-based, among active channels) of slave channels to invert; "
+                   "K:LIST for slave K (1-based, the order of --slave), a plain LIST is the first slave's")
+      ->expected(1)
+      ->take_all()
       ->check(ListValue());
   command->add_flag("--dry-run", options->dry_run,
                     "Print the pairing plan (partners, start-time differences, aligned or resampled, outputs) and "

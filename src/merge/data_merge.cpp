@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "memfile/data_section.h"
@@ -43,6 +45,18 @@ std::vector<char> InvertFlags(const ChannelSet& inverted, std::int64_t channels)
 }
 
 bool Any(const std::vector<char>& flags) { return std::find(flags.begin(), flags.end(), 1) != flags.end(); }
+
+// Where a slave's columns go in the merged rows: from column first, in rows of width
+// words.
+struct Columns {
+  std::int64_t first = 0;
+  std::int64_t width = 0;
+};
+
+Columns PairColumns(const DataMergeInput& in) {
+  const std::int64_t cm = in.master_header.AnalogChannelCount();
+  return {cm, cm + in.slave_header.AnalogChannelCount()};
+}
 
 StoredWord* WordsOf(std::span<std::uint8_t> bytes) { return reinterpret_cast<StoredWord*>(bytes.data()); }
 
@@ -104,10 +118,11 @@ constexpr int kChunkBuffers = 4;
 // the slave's; the two threads share the work of a chunk.
 class MergedChunks {
  public:
-  MergedChunks(const DataMergeInput& in, std::int64_t chunk_rows, const ChunkPipeline::WriteFunction& write)
+  MergedChunks(const DataMergeInput& in, std::int64_t chunk_rows, std::int64_t width,
+               const ChunkPipeline::WriteFunction& write)
       : chunk_rows_(chunk_rows),
         samples_(in.master_header.TotalSampleCount),
-        width_(in.master_header.AnalogChannelCount() + in.slave_header.AnalogChannelCount()),
+        width_(width),
         master_(in, chunk_rows),
         placed_(kChunkBuffers),
         pipeline_((samples_ + chunk_rows - 1) / chunk_rows, DataSectionBytes(width_, chunk_rows), kChunkBuffers,
@@ -159,14 +174,14 @@ inline Fault ConvertSlaveWord(StoredWord source, bool inverted, double factor, s
   return Fault{};
 }
 
-// The sizes both cases work with: channels of each side, the merged row's width, samples
-// of each side.
+// The sizes both cases work with: where the slave's columns begin, the slave's channels,
+// the merged row's width, samples of each side.
 class MergeDimensions {
  protected:
-  explicit MergeDimensions(const DataMergeInput& in)
-      : cm_(in.master_header.AnalogChannelCount()),
+  MergeDimensions(const DataMergeInput& in, Columns columns)
+      : cm_(columns.first),
         cs_(in.slave_header.AnalogChannelCount()),
-        width_(cm_ + cs_),
+        width_(columns.width),
         nm_(in.master_header.TotalSampleCount),
         ns_(in.slave_header.TotalSampleCount) {}
 
@@ -178,8 +193,8 @@ class MergeDimensions {
 // columns hold 0x0000 in either layout.
 class AlignedMerge : MergeDimensions {
  public:
-  AlignedMerge(const DataMergeInput& in, ChunkRows rows)
-      : MergeDimensions(in),
+  AlignedMerge(const DataMergeInput& in, ChunkRows rows, Columns columns)
+      : MergeDimensions(in, columns),
         in_(in),
         chunk_rows_(rows.merged),
         inverted_(InvertFlags(in.slave_inverted, cs_)),
@@ -188,7 +203,7 @@ class AlignedMerge : MergeDimensions {
 
   Status Run(const ChunkPipeline::WriteFunction& write) {
     FirstFault first(Check::MasterInversion);
-    MergedChunks chunks(in_, chunk_rows_, write);
+    MergedChunks chunks(in_, chunk_rows_, width_, write);
     for (std::int64_t n = 0; n < chunks.count(); ++n) {
       const ChunkPipeline::Slot slot = chunks.Next();
       StoredWord* merged = WordsOf(slot.memory);
@@ -206,6 +221,13 @@ class AlignedMerge : MergeDimensions {
     if (first.found()) return first.ToError(in_);
     return chunks.Finish();
   }
+
+  // A stage of a set: the slave's columns of the chunk, a read that fails returned.
+  Status Place(std::int64_t k0, std::int64_t count, StoredWord* merged, FirstFault& first) {
+    return PlaceSlave(k0, count, merged, first);
+  }
+  Status Drain(FirstFault& /*first*/) { return {}; }
+  static constexpr Check kFirstCheck = Check::MasterInversion;
 
  private:
   Status PlaceSlave(std::int64_t k0, std::int64_t count, StoredWord* merged, FirstFault& first) {
@@ -261,8 +283,8 @@ Status CheckSamplesWithinSpan(const ReadOnlyFile& file, std::int64_t samples, st
 // there by linear interpolation, 0 outside the slave's record.
 class ResampledMerge : MergeDimensions {
  public:
-  ResampledMerge(const DataMergeInput& in, ChunkRows rows, std::int32_t slave_span)
-      : MergeDimensions(in),
+  ResampledMerge(const DataMergeInput& in, ChunkRows rows, std::int32_t slave_span, Columns columns)
+      : MergeDimensions(in, columns),
         in_(in),
         slave_span_(slave_span),
         rows_(rows),
@@ -278,8 +300,7 @@ class ResampledMerge : MergeDimensions {
   Status Run(const ChunkPipeline::WriteFunction& write) {
     FirstFault first(Check::SlaveValues);
     SlaveWindow window(in_, rows_.slave);
-    MergedChunks chunks(in_, rows_.merged, write);
-    const bool hardware = HardwareRoundsHalfToEven();
+    MergedChunks chunks(in_, rows_.merged, width_, write);
     for (std::int64_t n = 0; n < chunks.count(); ++n) {
       const ChunkPipeline::Slot slot = chunks.Next();
       StoredWord* merged = WordsOf(slot.memory);
@@ -288,13 +309,7 @@ class ResampledMerge : MergeDimensions {
       first.Offer(placed.fault, Check::MasterInversion);
       const std::int64_t k0 = chunks.first_row(n);
       const std::int64_t count = chunks.rows(n);
-      const SlaveColumns slave = WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
-        const auto run = [&]<bool Inverted>() {
-          return hardware ? Interpolate<Layout, Inverted, true>(window, k0, count, merged)
-                          : Interpolate<Layout, Inverted, false>(window, k0, count, merged);
-        };
-        return Any(inverted_) ? run.template operator()<true>() : run.template operator()<false>();
-      });
+      const SlaveColumns slave = SlaveColumnsOf(window, k0, count, merged);
       if (!slave.window.read) return slave.window.read;
       first.Offer(slave.window.fault, Check::SlaveValues);
       first.Offer(slave.fault, Check::Interpolation);
@@ -314,6 +329,26 @@ class ResampledMerge : MergeDimensions {
     return chunks.Finish();
   }
 
+  // A stage of a set: the slave's columns of the chunk, a read that fails returned, the
+  // faults offered to first as the merge of the pair alone offers them.
+  Status Place(std::int64_t k0, std::int64_t count, StoredWord* merged, FirstFault& first) {
+    if (!window_) window_.emplace(in_, rows_.slave);
+    const SlaveColumns slave = SlaveColumnsOf(*window_, k0, count, merged);
+    if (!slave.window.read) return slave.window.read;
+    first.Offer(slave.window.fault, Check::SlaveValues);
+    first.Offer(slave.fault, Check::Interpolation);
+    return {};
+  }
+  // The rows no position reached, once the chunks are done.
+  Status Drain(FirstFault& first) {
+    if (!window_) window_.emplace(in_, rows_.slave);
+    const WindowStatus drained = window_->Drain();
+    if (!drained.read) return drained.read;
+    first.Offer(drained.fault, Check::SlaveValues);
+    return {};
+  }
+  static constexpr Check kFirstCheck = Check::SlaveValues;
+
  private:
   // How the slave columns of a chunk went: the window's status where it could not give
   // the rows the positions need, else the interpolation's own fault, if any.
@@ -324,6 +359,16 @@ class ResampledMerge : MergeDimensions {
     WindowStatus window;
     Fault fault;
   };
+
+  SlaveColumns SlaveColumnsOf(SlaveWindow& window, std::int64_t k0, std::int64_t count, StoredWord* merged) {
+    return WithWordFormat(in_.master_header.Format, [&]<WordFormat Layout>() {
+      const auto run = [&]<bool Inverted>() {
+        return hardware_ ? Interpolate<Layout, Inverted, true>(window, k0, count, merged)
+                         : Interpolate<Layout, Inverted, false>(window, k0, count, merged);
+      };
+      return Any(inverted_) ? run.template operator()<true>() : run.template operator()<false>();
+    });
+  }
 
   // Rows k0 .. k0 + count - 1 of the slave columns.
   template <WordFormat MasterLayout, bool AnyInverted, bool HardwareRounding>
@@ -429,20 +474,30 @@ class ResampledMerge : MergeDimensions {
   std::vector<char> inverted_;
   std::vector<std::int32_t> negate_;  // -1 for an inverted channel, else 0
   std::vector<double> zero_row_;
+  bool hardware_ = HardwareRoundsHalfToEven();
+  std::optional<SlaveWindow> window_;  // a stage's own, across its chunks
 };
 
-Status MergeResampled(const DataMergeInput& in, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
+// The checks of the resampling case before a sample is read: both record spans, and
+// each side's samples within its span. The slave's span, which the merge needs.
+Result<std::int32_t> CheckResampledSpans(const DataMergeInput& in) {
   const auto slave_span = RecordSpanOf(in.slave_header, DisplayPath(in.slave.path()));
   if (!slave_span) return slave_span.error();
   const auto master_span = RecordSpanOf(in.master_header, DisplayPath(in.master.path()));
   if (!master_span) return master_span.error();
   if (auto within = CheckSamplesWithinSpan(in.slave, in.slave_header.TotalSampleCount, *slave_span); !within) {
-    return within;
+    return within.error();
   }
   if (auto within = CheckSamplesWithinSpan(in.master, in.master_header.TotalSampleCount, *master_span); !within) {
-    return within;
+    return within.error();
   }
-  return ResampledMerge(in, rows, *slave_span).Run(write);
+  return *slave_span;
+}
+
+Status MergeResampled(const DataMergeInput& in, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
+  const auto slave_span = CheckResampledSpans(in);
+  if (!slave_span) return slave_span.error();
+  return ResampledMerge(in, rows, *slave_span, PairColumns(in)).Run(write);
 }
 
 }  // namespace
@@ -462,8 +517,120 @@ ChunkRows DefaultChunkRows(const DataMergeInput& input) {
 Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
   rows.merged = std::max<std::int64_t>(rows.merged, 1);
   rows.slave = std::max<std::int64_t>(rows.slave, 2);
-  if (IsAlignedCase(input)) return AlignedMerge(input, rows).Run(write);
+  if (IsAlignedCase(input)) return AlignedMerge(input, rows, PairColumns(input)).Run(write);
   return MergeResampled(input, rows, write);
+}
+
+}  // namespace memmerge
+
+namespace memmerge {
+namespace {
+
+using SetStage = std::variant<AlignedMerge, ResampledMerge>;
+
+// The faults and the failed read of one step of the chain, as the merge of that step
+// alone would meet them.
+struct StageOutcome {
+  explicit StageOutcome(Check first_check) : first(first_check) {}
+  detail::FirstFault first;
+  Status read;  // a read of the step's slave that failed: the step ends there
+
+  bool failed() const { return first.found() || !read; }
+  // Nothing found later can change how the step ends.
+  bool settled() const { return !read || first.settled(); }
+};
+
+}  // namespace
+
+Status CheckDataMergeable(const DataMergeInput& input) {
+  if (IsAlignedCase(input)) return {};
+  const auto spans = CheckResampledSpans(input);
+  if (!spans) return spans.error();
+  return {};
+}
+
+Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::optional<ChunkRows> chunk_rows,
+                           const ChunkPipeline::WriteFunction& write) {
+  std::int64_t width = steps.front().master_header.AnalogChannelCount();
+  for (const DataMergeInput& step : steps) width += step.slave_header.AnalogChannelCount();
+  std::vector<SetStage> stages;
+  std::vector<StageOutcome> outcomes;
+  stages.reserve(steps.size());
+  std::int64_t first_column = steps.front().master_header.AnalogChannelCount();
+  for (const DataMergeInput& step : steps) {
+    const std::int64_t cs = std::max<std::int64_t>(step.slave_header.AnalogChannelCount(), 1);
+    ChunkRows rows =
+        chunk_rows ? *chunk_rows
+                   : ChunkRows{std::max<std::int64_t>(1, static_cast<std::int64_t>(kMergedChunkBytes) /
+                                                             (2 * std::max<std::int64_t>(width, 1))),
+                               std::max<std::int64_t>(2, static_cast<std::int64_t>(kSlaveWindowBytes) / (8 * cs))};
+    rows.merged = std::max<std::int64_t>(rows.merged, 1);
+    rows.slave = std::max<std::int64_t>(rows.slave, 2);
+    const Columns columns{first_column, width};
+    if (IsAlignedCase(step)) {
+      stages.emplace_back(std::in_place_type<AlignedMerge>, step, rows, columns);
+      outcomes.emplace_back(AlignedMerge::kFirstCheck);
+    } else {
+      const auto span = CheckResampledSpans(step);
+      if (!span) return span.error();
+      stages.emplace_back(std::in_place_type<ResampledMerge>, step, rows, *span, columns);
+      outcomes.emplace_back(ResampledMerge::kFirstCheck);
+    }
+    first_column += step.slave_header.AnalogChannelCount();
+  }
+  const std::int64_t merged_rows =
+      chunk_rows ? std::max<std::int64_t>(chunk_rows->merged, 1)
+                 : std::max<std::int64_t>(1, static_cast<std::int64_t>(kMergedChunkBytes) / (2 * width));
+
+  // A step matters while every step before it may still succeed: the chain stops at the
+  // first step that fails, and a later step's faults are never met.
+  const auto matters = [&](std::size_t s) {
+    for (std::size_t before = 0; before < s; ++before) {
+      if (outcomes[before].failed()) return false;
+    }
+    return true;
+  };
+  const auto anything_left = [&] {
+    for (std::size_t s = 0; s < stages.size() && matters(s); ++s) {
+      if (!outcomes[s].settled()) return true;
+    }
+    return false;
+  };
+
+  MergedChunks chunks(steps.front(), merged_rows, width, write);
+  for (std::int64_t n = 0; n < chunks.count(); ++n) {
+    const ChunkPipeline::Slot slot = chunks.Next();
+    StoredWord* merged = WordsOf(slot.memory);
+    const auto& placed = chunks.placed(slot);
+    // The master is the first step's: a read that fails ends the chain there.
+    if (!placed.read) return placed.read;
+    outcomes.front().first.Offer(placed.fault, Check::MasterInversion);
+    for (std::size_t s = 0; s < stages.size() && matters(s); ++s) {
+      StageOutcome& outcome = outcomes[s];
+      if (outcome.settled()) continue;
+      outcome.read = std::visit(
+          [&](auto& stage) { return stage.Place(chunks.first_row(n), chunks.rows(n), merged, outcome.first); },
+          stages[s]);
+    }
+    bool clean = true;
+    for (const StageOutcome& outcome : outcomes) clean = clean && !outcome.failed();
+    if (clean) {
+      chunks.Deliver(n);
+    } else {
+      chunks.Skip();
+    }
+    if (!anything_left()) break;
+  }
+  for (std::size_t s = 0; s < stages.size() && matters(s); ++s) {
+    StageOutcome& outcome = outcomes[s];
+    if (outcome.settled()) continue;
+    outcome.read = std::visit([&](auto& stage) { return stage.Drain(outcome.first); }, stages[s]);
+  }
+  for (std::size_t s = 0; s < stages.size(); ++s) {
+    if (!outcomes[s].read) return outcomes[s].read;
+    if (outcomes[s].first.found()) return outcomes[s].first.ToError(steps[s]);
+  }
+  return chunks.Finish();
 }
 
 }  // namespace memmerge

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/result.h"
@@ -60,5 +62,25 @@ ChunkRows DefaultChunkRows(const DataMergeInput& input);
 /// A source that cannot be read to the end fails at once. A failed write is reported
 /// when no value fault is. Expects both files checked to hold their data sections.
 Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const ChunkPipeline::WriteFunction& write);
+
+}  // namespace memmerge
+
+namespace memmerge {
+
+/// The checks StreamMergedData makes of a pair before it reads a sample (in the
+/// resampling case, the record spans and each side's samples within its span).
+Status CheckDataMergeable(const DataMergeInput& input);
+
+/// The data section of a set, one master and several slaves, in one pass: each step is
+/// the input of one merge of the chain ((M + S1) + S2) + ..., its master the merged file
+/// of the steps before it (steps[0].master_header is the master's, every later one the
+/// header the chain's merged file carries), its slave the next slave. The merged rows
+/// hold the master's columns and then every slave's, each computed as its step alone
+/// computes them: the chain's file, without the files in between. Fails as the chain
+/// does: with the first step that fails, by the fault that step alone names (a later
+/// step is not heard once an earlier one has failed). Only steps[0] may invert master
+/// channels; its master file is the only one read for the master's columns.
+Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::optional<ChunkRows> rows,
+                           const ChunkPipeline::WriteFunction& write);
 
 }  // namespace memmerge

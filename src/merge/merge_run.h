@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "catalogue/recording_catalogue.h"
@@ -24,6 +25,10 @@ struct PairReport {
   std::filesystem::path output_path;
   Status outcome;        // once finished: merged, or why the pair failed
   bool aligned = false;  // merged sample for sample rather than resampled
+  // A set of a run with several slave directories: the partner of each directory in
+  // order (slave_name is the first), and once merged whether each was aligned.
+  std::vector<std::string> slave_names;
+  std::vector<bool> slaves_aligned;
 
   bool merged() const { return outcome.has_value(); }
 };
@@ -43,6 +48,10 @@ class RunObserver {
   /// window shows the two files in its panels here.
   virtual void PairSelected(const PairReport& /*pair*/) {}
   virtual void PairFinished(const PairReport& /*report*/) {}
+  /// A run with several slave directories: the master has a partner in some of them
+  /// but not in these, so it is not merged.
+  virtual void MasterIncomplete(const std::string& /*master_name*/,
+                                const std::vector<std::filesystem::path>& /*directories*/) {}
   virtual void SourceDeleted(const std::filesystem::path& /*path*/) {}
   virtual void DeletionFailed(const std::filesystem::path& /*path*/, const Error& /*error*/) {}
   /// Asked once after each master file, paired or not: true ends the run there,

@@ -4,6 +4,7 @@
 #include <bitset>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "memfile/channel_block.h"
 
@@ -29,7 +30,13 @@ struct MergeSettings {
   bool delete_sources = false;
   /// Channels whose values are negated in the merged file, per side (master, slave).
   std::array<ChannelSet, 2> inverted;
+  /// In a run with several slave directories, the inverted channels of the second slave
+  /// onwards; the first slave's are inverted[kSlaveSide].
+  std::vector<ChannelSet> later_slaves_inverted;
 };
+
+/// The inverted channels of slave k (0-based, in the order of the slave directories).
+ChannelSet SlaveInverted(const MergeSettings& settings, std::size_t k);
 
 /// The tolerance as the window's seconds box reads its text: the leading number, blanks
 /// skipped, 0 when there is none ("2.5s" is 2.5, "abc" is 0).

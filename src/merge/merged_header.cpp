@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "memfile/channel_block.h"
@@ -12,6 +13,8 @@
 
 namespace memmerge {
 namespace {
+
+using MasterBlocks = std::function<Status(std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& out)>;
 
 Status AppendBlocks(const ReadOnlyFile& file, std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& out) {
   if (last < first) return {};
@@ -47,10 +50,11 @@ void WriteRescaledRange(std::span<std::uint8_t> block, std::size_t number_length
   SetRangeText(block, NumberText(value) + unit);
 }
 
-Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, const ReadOnlyFile& slave,
-                                                    const RecordingHeader& master_header,
-                                                    const RecordingHeader& slave_header, float sample_scale_factor) {
-  const std::string master_name = DisplayPath(master.path());
+namespace {
+
+Result<std::vector<std::uint8_t>> BuildFrom(const MasterBlocks& master, const std::string& master_name,
+                                            const ReadOnlyFile& slave, const RecordingHeader& master_header,
+                                            const RecordingHeader& slave_header, float sample_scale_factor) {
   const std::string slave_name = DisplayPath(slave.path());
   const double master_counts = CountsPerDivShown(master_header);
   const double slave_counts = CountsPerDivShown(slave_header);
@@ -67,7 +71,7 @@ Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, 
 
   std::vector<std::uint8_t> area;
   area.reserve(static_cast<std::size_t>(merged_count) * kBlockSize);
-  if (auto read = AppendBlocks(master, 0, last0, area); !read) return read.error();
+  if (auto read = master(0, last0, area); !read) return read.error();
   SetMergedHeaderBlockCount(std::span(area).first(kBlockSize), merged_count);
 
   // Only the slave's active channel blocks, in ascending order, so that the header area
@@ -90,8 +94,38 @@ Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, 
     SetChannelNumber(block, number + c0);
   }
 
-  if (auto read = AppendBlocks(master, last0 + 1, h0 - 1, area); !read) return read.error();
+  if (auto read = master(last0 + 1, h0 - 1, area); !read) return read.error();
   return area;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, const ReadOnlyFile& slave,
+                                                    const RecordingHeader& master_header,
+                                                    const RecordingHeader& slave_header, float sample_scale_factor) {
+  const MasterBlocks blocks = [&master](std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& out) {
+    return AppendBlocks(master, first, last, out);
+  };
+  return BuildFrom(blocks, DisplayPath(master.path()), slave, master_header, slave_header, sample_scale_factor);
+}
+
+Result<std::vector<std::uint8_t>> BuildMergedHeaderOnArea(std::span<const std::uint8_t> master_area,
+                                                          const std::string& master_name, const ReadOnlyFile& slave,
+                                                          const RecordingHeader& master_header,
+                                                          const RecordingHeader& slave_header,
+                                                          float sample_scale_factor) {
+  const MasterBlocks blocks = [&](std::int64_t first, std::int64_t last, std::vector<std::uint8_t>& out) -> Status {
+    if (last < first) return {};
+    const auto from = static_cast<std::size_t>(BlockOffset(first));
+    const auto to = static_cast<std::size_t>(BlockOffset(last + 1));
+    if (to > master_area.size()) {
+      return MakeError(ErrorKind::TooShort, Msg(MessageId::HeaderAreaCut, master_name, master_area.size(), to));
+    }
+    out.insert(out.end(), master_area.begin() + static_cast<std::ptrdiff_t>(from),
+               master_area.begin() + static_cast<std::ptrdiff_t>(to));
+    return {};
+  };
+  return BuildFrom(blocks, master_name, slave, master_header, slave_header, sample_scale_factor);
 }
 
 }  // namespace memmerge

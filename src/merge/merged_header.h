@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,15 @@ namespace memmerge {
 Result<std::vector<std::uint8_t>> BuildMergedHeader(const ReadOnlyFile& master, const ReadOnlyFile& slave,
                                                     const RecordingHeader& master_header,
                                                     const RecordingHeader& slave_header, float sample_scale_factor);
+
+/// The same with the master's header area given as its bytes (block 0 onwards, at least
+/// up to its header block count): the merged file of the steps before in a set, which is
+/// never written. master_name names it in messages.
+Result<std::vector<std::uint8_t>> BuildMergedHeaderOnArea(std::span<const std::uint8_t> master_area,
+                                                          const std::string& master_name, const ReadOnlyFile& slave,
+                                                          const RecordingHeader& master_header,
+                                                          const RecordingHeader& slave_header,
+                                                          float sample_scale_factor);
 
 /// The number a slave's range comes to on the master's scale:
 /// x x master counts / slave counts / factor, left to right in double precision.

@@ -46,22 +46,25 @@ Result<PreparedPair> PreparePair(PairFiles files, const std::array<RunSide, 2>& 
 // An output must never replace one of the recordings the run reads: a source not yet
 // merged would be lost.
 Status CheckOutputSparesRecordings(const std::filesystem::path& output, const std::array<RunSide, 2>& sides) {
-  std::error_code error;
-  if (!std::filesystem::exists(output, error)) return {};
-  const auto name = platform::Utf8Of(output.filename());
-  const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
   for (int side : {kMasterSide, kSlaveSide}) {
-    // The directory first: outputs rarely go into a source directory, and a run of ten
-    // thousand pairs whose outputs exist would otherwise search the names every time.
-    if (!std::filesystem::equivalent(parent, sides[side].directory, error)) continue;
-    const auto& names = sides[side].catalogue.FileName;
-    if (std::find(names.begin(), names.end(), name) != names.end()) {
-      return MakeError(ErrorKind::Invalid, Msg(side == kMasterSide ? MessageId::OutputOverwritesMasterRecording
-                                                                   : MessageId::OutputOverwritesSlaveRecording,
-                                               DisplayPath(output)));
-    }
+    if (auto spared = CheckOutputSparesSide(output, sides[side], side == kMasterSide); !spared) return spared;
   }
   return {};
+}
+
+Status CheckOutputSparesSide(const std::filesystem::path& output, const RunSide& side, bool master) {
+  std::error_code error;
+  if (!std::filesystem::exists(output, error)) return {};
+  // The directory first: outputs rarely go into a source directory, and a run of ten
+  // thousand pairs whose outputs exist would otherwise search the names every time.
+  const auto parent = output.has_parent_path() ? output.parent_path() : std::filesystem::path(".");
+  if (!std::filesystem::equivalent(parent, side.directory, error)) return {};
+  const auto name = platform::Utf8Of(output.filename());
+  const auto& names = side.catalogue.FileName;
+  if (std::find(names.begin(), names.end(), name) == names.end()) return {};
+  return MakeError(ErrorKind::Invalid,
+                   Msg(master ? MessageId::OutputOverwritesMasterRecording : MessageId::OutputOverwritesSlaveRecording,
+                       DisplayPath(output)));
 }
 
 }  // namespace memmerge

@@ -52,4 +52,7 @@ Result<PreparedPair> PreparePair(PairFiles files, const std::array<RunSide, 2>& 
 /// side's catalogue: a source not yet merged would be lost.
 Status CheckOutputSparesRecordings(const std::filesystem::path& output, const std::array<RunSide, 2>& sides);
 
+/// The same for one side: the master's when master is true, else a slave's.
+Status CheckOutputSparesSide(const std::filesystem::path& output, const RunSide& side, bool master);
+
 }  // namespace memmerge

@@ -63,6 +63,60 @@ const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kS
     {"catalogue", {{"event", "string"}, {"files", "number"}, {"recognised", "number"}}},
 };
 
+using Schema = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+
+// A run with several slave directories: the sets' events and summaries.
+const Schema kSetSchema = {
+    {"merged",
+     {{"event", "string"},
+      {"master", "string"},
+      {"slave", "string"},
+      {"slaves", "array"},
+      {"output", "string"},
+      {"aligned", "boolean"}}},
+    {"failed",
+     {{"event", "string"},
+      {"master", "string"},
+      {"slave", "string"},
+      {"slaves", "array"},
+      {"output", "string"},
+      {"error", "object"}}},
+    {"deleted", {{"event", "string"}, {"path", "string"}}},
+    {"incomplete", {{"event", "string"}, {"master", "string"}, {"directories", "array"}}},
+    {"warning", {{"event", "string"}, {"kind", "string"}, {"message", "string"}}},
+    {"planned",
+     {{"event", "string"},
+      {"master", "string"},
+      {"slave", "string"},
+      {"slaves", "array"},
+      {"output", "string"},
+      {"start_difference_seconds", "number"},
+      {"start_differences_seconds", "array"},
+      {"replaces_existing", "boolean"},
+      {"case", "string|null"},
+      {"cases", "array|null"},
+      {"error", "object|null"}}},
+    {"no_partner", {{"event", "string"}, {"master", "string"}}},
+    {"slave_untaken", {{"event", "string"}, {"slave", "string"}, {"directory", "string"}}},
+    {"slave_shared", {{"event", "string"}, {"slave", "string"}, {"directory", "string"}, {"masters", "number"}}},
+};
+const Schema kSetSummaries = {
+    {"merge",
+     {{"event", "string"},
+      {"dry_run", "boolean"},
+      {"merged", "number"},
+      {"without_partner", "number"},
+      {"failed", "number"}}},
+    {"merge --dry-run",
+     {{"event", "string"},
+      {"dry_run", "boolean"},
+      {"planned", "number"},
+      {"would_fail", "number"},
+      {"without_partner", "number"},
+      {"incomplete", "number"},
+      {"slaves_untaken", "number"}}},
+};
+
 std::string TypeOf(const Json& value) {
   if (value.is_null()) return "null";
   if (value.is_string()) return "string";
@@ -73,7 +127,8 @@ std::string TypeOf(const Json& value) {
 }
 
 // Checks every line against the schema; returns the events seen.
-std::set<std::string> CheckLines(const std::string& out, const std::string& command) {
+std::set<std::string> CheckLines(const std::string& out, const std::string& command,
+                                 const Schema& events_schema = kSchema, const Schema& summaries = kSummaries) {
   std::set<std::string> events;
   std::istringstream in(out);
   std::string text;
@@ -94,8 +149,8 @@ std::set<std::string> CheckLines(const std::string& out, const std::string& comm
     if (summary) {
       EXPECT_EQ(i + 1, lines.size()) << "the summary comes last";
     }
-    const auto schema = summary ? kSummaries.find(command) : kSchema.find(event);
-    if (schema == (summary ? kSummaries.end() : kSchema.end())) {
+    const auto schema = summary ? summaries.find(command) : events_schema.find(event);
+    if (schema == (summary ? summaries.end() : events_schema.end())) {
       ADD_FAILURE() << "unknown event " << event;
       continue;
     }
@@ -137,6 +192,27 @@ TEST(JsonLines, EveryEventHasItsDocumentedKeys) {
   std::set<std::string> documented = {"summary"};
   for (const auto& [event, keys] : kSchema) documented.insert(event);
   EXPECT_EQ(seen, documented);
+}
+
+TEST(JsonLines, SetEventsHaveTheirDocumentedKeys) {
+  PairingSet set;
+  // A second slave directory: B1's twin pairs A1 and A2; XX.MEM, no recording, pairs
+  // XX.MEM of the master's, so that set fails; A3's twin gives A3 a partner in it alone.
+  const std::string slave2 = (set.root / "slave2").string();
+  fs::copy(set.root / "slave", set.root / "slave2");
+  fs::remove(set.root / "slave2" / "B2.MEM");
+  fs::copy_file(set.root / "master" / "A3.MEM", set.root / "slave2" / "C3.MEM");
+  std::set<std::string> seen;
+  const auto add = [&](const std::set<std::string>& events) { seen.insert(events.begin(), events.end()); };
+  auto dry = set.MergeArgs();
+  dry.insert(dry.end(), {"--slave", slave2, "--dry-run", "--json"});
+  add(CheckLines(RunMemmerge(dry).out, "merge --dry-run", kSetSchema, kSetSummaries));
+  auto real = set.MergeArgs();
+  real.insert(real.end(), {"--slave", slave2, "--json", "--delete-sources"});
+  add(CheckLines(RunMemmerge(real).out, "merge", kSetSchema, kSetSummaries));
+  for (const char* event : {"merged", "failed", "planned", "incomplete", "slave_untaken", "slave_shared", "deleted"}) {
+    EXPECT_TRUE(seen.count(event)) << event;
+  }
 }
 
 TEST(JsonLines, CatalogueLinesNameEachFileWithItsStart) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -221,12 +223,148 @@ TEST(MergeCommand, WellFormedValuesAreTaken) {
   }
 }
 
+// Two slave directories: each master file with a partner in both is merged once, into the
+// file the chain of pair merges writes; one with a partner in one of them is reported.
+TEST(MergeCommand, MergesTheDemoSetWithTwoSlaveDirectories) {
+  DemoSet demo;
+  const std::string slave2 = (demo.dir / "slave2").string();
+  const std::string prefix = (demo.dir / "cli").string() + "/";
+  const auto run = RunMemmerge(
+      {"merge", "--master", demo.master(), "--slave", demo.slave(), "--slave", slave2, "--output-prefix", prefix});
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_EQ(run.out, "merged  WAVE0001.MEM + WAVE0001.MEM + WAVE0001.MEM -> " + prefix +
+                         "WAVE0001.MEM (aligned, resampled)\n"
+                         "merged  WAVE0002.MEM + WAVE0002.MEM + WAVE0002.MEM -> " +
+                         prefix +
+                         "WAVE0002.MEM (resampled, resampled)\n"
+                         "incomplete  WAVE0003.MEM: no partner in " +
+                         slave2 +
+                         "\n"
+                         "pairs merged: 2, master files without partner: 2, pairs failed: 0\n");
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  EXPECT_FALSE(fs::exists(prefix + "WAVE0003.MEM"));
+
+  // The chain, pair merge after pair merge, through an intermediate directory.
+  fs::create_directory(demo.dir / "first");
+  fs::create_directory(demo.dir / "chain");
+  ASSERT_EQ(RunMemmerge({"merge", "--master", demo.master(), "--slave", demo.slave(), "--output-prefix",
+                         (demo.dir / "first").string() + "/"})
+                .status,
+            kExitOk);
+  ASSERT_EQ(RunMemmerge({"merge", "--master", (demo.dir / "first").string(), "--slave", slave2, "--output-prefix",
+                         (demo.dir / "chain").string() + "/"})
+                .status,
+            kExitOk);
+  for (const char* name : {"WAVE0001.MEM", "WAVE0002.MEM"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ReadBytes(prefix + name) == ReadBytes(demo.dir / "chain" / name));
+  }
+}
+
+TEST(MergeCommand, SlaveSetsInJsonAndInThePlan) {
+  DemoSet demo;
+  const std::string slave2 = (demo.dir / "slave2").string();
+  const std::vector<std::string> args = {
+      "merge",   "--master", demo.master(), "--slave",         demo.slave(),
+      "--slave", slave2,     "--json",      "--output-prefix", (demo.dir / "cli").string() + "/"};
+  auto plan_args = args;
+  plan_args.push_back("--dry-run");
+  const auto plan = RunMemmerge(plan_args);
+  const auto run = RunMemmerge(args);
+  EXPECT_EQ(plan.status, kExitOk) << plan.err;
+  EXPECT_EQ(run.status, kExitOk) << run.err;
+  std::vector<nlohmann::json> planned, ran;
+  for (const auto* out : {&plan.out, &run.out}) {
+    std::istringstream lines(*out);
+    std::string line;
+    while (std::getline(lines, line)) (out == &plan.out ? planned : ran).push_back(nlohmann::json::parse(line));
+  }
+  ASSERT_GE(planned.size(), 3u);
+  ASSERT_GE(ran.size(), 3u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(planned[i]["event"], "planned");
+    EXPECT_EQ(ran[i]["event"], "merged");
+    EXPECT_EQ(planned[i]["slaves"], ran[i]["slaves"]);
+    EXPECT_EQ(planned[i]["slave"], ran[i]["slave"]);
+    EXPECT_EQ(planned[i]["output"], ran[i]["output"]);
+    EXPECT_EQ(ran[i]["slaves"].size(), 2u);
+  }
+  EXPECT_EQ(planned[0]["cases"], nlohmann::json::array({"aligned", "resampled"}));
+  for (const auto* events : {&planned, &ran}) {
+    EXPECT_EQ((*events)[2]["event"], "incomplete");
+    EXPECT_EQ((*events)[2]["master"], "WAVE0003.MEM");
+    EXPECT_EQ((*events)[2]["directories"], nlohmann::json::array({slave2}));
+  }
+}
+
+TEST(MergeCommand, InvertSlaveTakesASlaveNumber) {
+  DemoSet demo;
+  const std::string slave2 = (demo.dir / "slave2").string();
+  const auto merge = [&](const std::vector<std::string>& inverts, const std::string& out) {
+    std::vector<std::string> args = {"merge",   "--master",        demo.master(),
+                                     "--slave", demo.slave(),      "--slave",
+                                     slave2,    "--output-prefix", (demo.dir / out).string() + "/"};
+    for (const auto& invert : inverts) {
+      args.push_back("--invert-slave");
+      args.push_back(invert);
+    }
+    fs::create_directory(demo.dir / out);
+    return RunMemmerge(args);
+  };
+  const auto plain = merge({}, "plain");
+  const auto second = merge({"2:2"}, "second");
+  const auto first = merge({"1"}, "first");
+  const auto first_numbered = merge({"1:1"}, "first_numbered");
+  for (const auto* run : {&plain, &second, &first, &first_numbered}) EXPECT_EQ(run->status, kExitOk) << run->err;
+  const auto bytes = [&](const std::string& out) { return ReadBytes(demo.dir / out / "WAVE0001.MEM"); };
+  EXPECT_TRUE(bytes("first") == bytes("first_numbered"));
+  EXPECT_FALSE(bytes("first") == bytes("plain"));
+  EXPECT_FALSE(bytes("second") == bytes("plain"));
+  EXPECT_FALSE(bytes("second") == bytes("first"));
+
+  struct Case {
+    std::vector<std::string> inverts;
+    std::string error;
+  };
+  const Case bad[] = {
+      {{"3:1"}, "--invert-slave: \"3\" is not a slave number 1 to 2"},
+      {{"0:1"}, "--invert-slave: \"0\" is not a slave number 1 to 2"},
+      {{"x:1"}, "--invert-slave: \"x\" is not a slave number 1 to 2"},
+      {{"1", "1:2"}, "--invert-slave: slave 1 given twice"},
+      {{"2:17"}, "--invert-slave: \"17\" is not a channel position from 1 to 16"},
+  };
+  for (const Case& c : bad) {
+    SCOPED_TRACE(c.inverts.front());
+    const auto run = merge(c.inverts, "bad");
+    EXPECT_EQ(run.status, kExitUsage);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_empty(demo.dir / "bad"));
+  }
+}
+
+TEST(MergeCommand, AtMostFifteenSlaveDirectories) {
+  DemoSet demo;
+  std::vector<std::string> args = {"merge", "--master", demo.master(), "--output-prefix",
+                                   (demo.dir / "cli").string() + "/"};
+  for (int s = 0; s < 16; ++s) {
+    args.push_back("--slave");
+    args.push_back(demo.slave());
+  }
+  const auto run = RunMemmerge(args);
+  EXPECT_EQ(run.status, kExitUsage);
+  EXPECT_NE(run.err.find("--slave: at most 15 slave directories"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::is_empty(demo.dir / "cli"));
+}
+
 TEST(DemoCommand, WritesBothSidesAndSaysWhatToTry) {
   TempDir dir;
   const auto run = RunMemmerge({"demo", (dir / "demo").string()});
   EXPECT_EQ(run.status, kExitOk) << run.err;
   EXPECT_TRUE(fs::exists(dir / "demo" / "master" / "WAVE0004.MEM"));
   EXPECT_TRUE(fs::exists(dir / "demo" / "slave" / "WAVE0003.MEM"));
+  EXPECT_TRUE(fs::exists(dir / "demo" / "slave2" / "WAVE0002.MEM"));
+  EXPECT_FALSE(fs::exists(dir / "demo" / "slave2" / "WAVE0003.MEM"));
   EXPECT_NE(run.out.find("try: memmerge merge --master"), std::string::npos);
 }
 

@@ -1,0 +1,372 @@
+// One master and several slaves merged in one pass: the file and the failure of the chain
+// of pair merges ((M + S1) + S2) + ..., each merge taking the previous file as its master.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_build.h"
+#include "memfile/mem_writer.h"
+#include "merge/pair_merge.h"
+#include "merge/set_merge.h"
+#include "merge/set_preview.h"
+#include "merge/set_run.h"
+#include "merge_fixture.h"
+#include "support/temp_dir.h"
+
+namespace memmerge::testing {
+namespace {
+
+struct Source {
+  std::string model = "8835";
+  int channels = 2;
+  std::int64_t samples = 60;
+  std::string samples_per_div = "100";
+  std::string record_length_div = "1";
+  std::string pretrigger_percent = "0";
+  std::string time_per_div = "1ms";
+  int low = -2000;  // values drawn from low..high
+  int high = 2000;
+  std::string start_time = "10:00:00";
+  int slot_step = 1;  // 2: every other channel slot, the ones between inactive
+  std::string counts_per_div = "1600";
+};
+
+RecordingSpec SpecOf(const Source& source, unsigned seed) {
+  RecordingSpec spec;
+  spec.model = source.model;
+  spec.samples_per_div = source.samples_per_div;
+  spec.record_length_div = source.record_length_div;
+  spec.pretrigger_percent = source.pretrigger_percent;
+  spec.time_per_div = source.time_per_div;
+  spec.start_time = source.start_time;
+  spec.channels.clear();
+  for (int c = 0; c < source.channels; ++c) spec.channels.push_back({.slot = c * source.slot_step});
+  spec.counts_per_div = source.counts_per_div;
+  spec.samples = source.samples;
+  std::mt19937 random(seed);
+  std::vector<int> values(static_cast<std::size_t>(source.samples * source.channels));
+  std::uniform_int_distribution<int> draw(source.low, source.high);
+  for (int& v : values) v = draw(random);
+  const int channels = source.channels;
+  spec.value = [values, channels](std::int64_t k, int c) { return values[static_cast<std::size_t>(k * channels + c)]; };
+  return spec;
+}
+
+// The chain, file by file, through the single pair merge; the bytes of its last file or
+// the text of the error it stopped with.
+struct Outcome {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+};
+
+Outcome Chain(const TempDir& dir, const std::vector<std::filesystem::path>& slaves, ChannelSet master_inverted,
+              const std::vector<ChannelSet>& slave_inverted) {
+  std::filesystem::path master = dir / "M.MEM";
+  for (std::size_t s = 0; s < slaves.size(); ++s) {
+    const std::filesystem::path output = dir / ("chain" + std::to_string(s) + ".MEM");
+    const auto master_header = ReadRecordingHeader(master);
+    const auto slave_header = ReadRecordingHeader(slaves[s]);
+    if (!master_header) return {{}, EnglishText(master_header.error())};
+    if (!slave_header) return {{}, EnglishText(slave_header.error())};
+    const PairRequest request{master,           slaves[s],     output,
+                              *master_header,   *slave_header, s == 0 ? master_inverted : ChannelSet{},
+                              slave_inverted[s]};
+    const auto merged = MergePair(request);
+    if (!merged) return {{}, EnglishText(merged.error())};
+    master = output;
+  }
+  return {ReadBytes(master), {}};
+}
+
+Outcome OnePass(const TempDir& dir, const std::vector<std::filesystem::path>& slaves, ChannelSet master_inverted,
+                const std::vector<ChannelSet>& slave_inverted, std::optional<ChunkRows> rows) {
+  const std::filesystem::path output = dir / "set.MEM";
+  std::filesystem::remove(output);
+  const auto master_header = ReadRecordingHeader(dir / "M.MEM");
+  std::vector<RecordingHeader> slave_headers;
+  for (const auto& slave : slaves) slave_headers.push_back(ReadRecordingHeader(slave).value());
+  const SetRequest request{dir / "M.MEM", slaves,          output,        *master_header,
+                           slave_headers, master_inverted, slave_inverted};
+  const auto merged = detail::MergeSetInChunks(request, rows);
+  if (!merged) {
+    EXPECT_FALSE(std::filesystem::exists(output)) << "a failed set leaves no file";
+    return {{}, EnglishText(merged.error())};
+  }
+  const auto bytes = ReadBytes(output);
+  EXPECT_EQ(merged->output_bytes, bytes.size());
+  return {bytes, {}};
+}
+
+struct ChainCase {
+  std::string name;
+  Source master;
+  std::vector<Source> slaves;
+  std::vector<int> master_inverted;              // positions, 0-based
+  std::vector<std::vector<int>> slave_inverted;  // per slave
+  bool fails = false;                            // the chain stops with an error
+};
+
+ChannelSet Positions(const std::vector<int>& positions) {
+  ChannelSet set;
+  for (int p : positions) set.set(static_cast<std::size_t>(p));
+  return set;
+}
+
+TEST(SetMerge, OnePassWritesTheChainOfPairMerges) {
+  Source mr8880{.model = "MR8880", .channels = 3};
+  Source fast{.samples = 101, .time_per_div = "500us"};  // twice the rate
+  Source pretrigger{.samples = 70, .pretrigger_percent = "10"};
+  Source long_slave{.samples = 101, .record_length_div = "1"};
+  Source loud{.low = 9000, .high = 12000};  // x4 leaves 16 bits onto an MR8880 master
+  Source minimum{.low = -32768, .high = -32768};
+  Source slow_master{.samples = 50, .time_per_div = "2ms"};
+  const std::vector<ChainCase> cases = {
+      {"aligned, same model", {}, {{}, {}, {}}, {}, {{}, {}, {}}},
+      {"formats mixed", {}, {mr8880, {}, mr8880}, {}, {{}, {}, {}}},
+      {"MR8880 master", mr8880, {{}, mr8880, {.channels = 4}}, {}, {{}, {}, {}}},
+      {"rates and pre-triggers", {}, {fast, pretrigger, long_slave}, {}, {{}, {}, {}}},
+      {"slow master", slow_master, {fast, {}, pretrigger}, {}, {{}, {}, {}}},
+      {"inversions", {.channels = 3}, {fast, {}, mr8880}, {0, 2}, {{1}, {0, 1}, {2}}},
+      {"inversions on an MR8880 master", mr8880, {{}, pretrigger}, {1}, {{0}, {1}}},
+      {"eight slaves",
+       {.channels = 1},
+       std::vector<Source>(8, Source{.channels = 1}),
+       {},
+       std::vector<std::vector<int>>(8)},
+      {"channel slots with gaps",
+       {.channels = 3, .slot_step = 2},
+       {{.channels = 2, .slot_step = 2}, fast},
+       {},
+       {{}, {}}},
+      {"other counts per division", {.counts_per_div = "1250"}, {{}, {.counts_per_div = "2000"}}, {}, {{}, {}}},
+      {"fault in the second slave", mr8880, {{}, loud}, {}, {{}, {}}, true},
+      {"a later slave that cannot be merged", {}, {{}, {.counts_per_div = "0"}}, {}, {{}, {}}, true},
+      {"a faulty first slave before a later one that cannot be merged",
+       mr8880,
+       {loud, {.counts_per_div = "0"}},
+       {},
+       {{}, {}},
+       true},
+      {"a later slave with more samples than its record",
+       {},
+       {{}, {.samples = 120, .time_per_div = "500us"}},
+       {},
+       {{}, {}},
+       true},
+      {"faults in both slaves: the first step's", mr8880, {loud, loud}, {}, {{}, {}}, true},
+      {"fault in a resampled third slave",
+       mr8880,
+       {{}, fast, Source{.samples = 101, .time_per_div = "500us", .low = 9000, .high = 12000}},
+       {},
+       {{}, {}, {}},
+       true},
+      {"a minimum that cannot be inverted, second slave", {}, {{}, minimum}, {}, {{}, {0}}, true},
+      {"inverted master fault and a later slave fault",
+       {.low = -32768, .high = -32768},
+       {{}, minimum},
+       {0},
+       {{}, {0}},
+       true},
+  };
+  unsigned seed = 1;
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf(c.master, seed++)));
+    std::vector<std::filesystem::path> slaves;
+    std::vector<ChannelSet> slave_inverted;
+    for (std::size_t s = 0; s < c.slaves.size(); ++s) {
+      slaves.push_back(dir / ("S" + std::to_string(s + 1) + ".MEM"));
+      ASSERT_TRUE(WriteRecording(slaves.back(), SpecOf(c.slaves[s], seed++)));
+      slave_inverted.push_back(Positions(c.slave_inverted[s]));
+    }
+    const ChannelSet master_inverted = Positions(c.master_inverted);
+    const Outcome chain = Chain(dir, slaves, master_inverted, slave_inverted);
+    ASSERT_EQ(!chain.error.empty(), c.fails) << chain.error;
+    for (const auto& rows : {std::optional<ChunkRows>{}, std::optional<ChunkRows>{ChunkRows{7, 3}},
+                             std::optional<ChunkRows>{ChunkRows{1, 2}}}) {
+      const Outcome one_pass = OnePass(dir, slaves, master_inverted, slave_inverted, rows);
+      EXPECT_EQ(one_pass.error, chain.error);
+      EXPECT_TRUE(one_pass.bytes == chain.bytes) << "the one-pass file differs from the chain's";
+    }
+  }
+}
+
+// A later slave cut short fails the set as it fails its own merge of the chain, unless
+// an earlier step fails first.
+TEST(SetMerge, ALaterSlaveCutShortFailsAsItsStepDoes) {
+  for (const bool faulty_first : {false, true}) {
+    SCOPED_TRACE(faulty_first ? "after a faulty first slave" : "after a sound first slave");
+    TempDir dir;
+    ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf({.model = "MR8880"}, 1)));
+    ASSERT_TRUE(
+        WriteRecording(dir / "S1.MEM", SpecOf(faulty_first ? Source{.low = 9000, .high = 12000} : Source{}, 2)));
+    ASSERT_TRUE(WriteRecording(dir / "S2.MEM", SpecOf({}, 3)));
+    std::filesystem::resize_file(dir / "S2.MEM", std::filesystem::file_size(dir / "S2.MEM") - 3);
+    const std::vector<std::filesystem::path> slaves = {dir / "S1.MEM", dir / "S2.MEM"};
+    const Outcome chain = Chain(dir, slaves, {}, {{}, {}});
+    ASSERT_FALSE(chain.error.empty());
+    EXPECT_NE(chain.error.find(faulty_first ? "S1.MEM" : "S2.MEM"), std::string::npos) << chain.error;
+    EXPECT_EQ(OnePass(dir, slaves, {}, {{}, {}}, ChunkRows{5, 2}).error, chain.error);
+  }
+}
+
+TEST(SetMerge, ASetOfMoreThanSixteenChannelsFailsBeforeAnythingIsWritten) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf({.channels = 8}, 1)));
+  ASSERT_TRUE(WriteRecording(dir / "S1.MEM", SpecOf({.channels = 8}, 2)));
+  ASSERT_TRUE(WriteRecording(dir / "S2.MEM", SpecOf({.channels = 1}, 3)));
+  const auto outcome = OnePass(dir, {dir / "S1.MEM", dir / "S2.MEM"}, {}, {{}, {}}, std::nullopt);
+  EXPECT_NE(outcome.error.find("17 channels together, more than the 16"), std::string::npos) << outcome.error;
+}
+
+TEST(SetMerge, SixteenChannelsMergeAsTheChainDoes) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf({.channels = 8}, 1)));
+  ASSERT_TRUE(WriteRecording(dir / "S1.MEM", SpecOf({.channels = 4}, 2)));
+  ASSERT_TRUE(WriteRecording(dir / "S2.MEM", SpecOf({.channels = 4, .time_per_div = "500us"}, 3)));
+  const std::vector<std::filesystem::path> slaves = {dir / "S1.MEM", dir / "S2.MEM"};
+  const Outcome chain = Chain(dir, slaves, {}, {{}, {}});
+  ASSERT_TRUE(chain.error.empty()) << chain.error;
+  EXPECT_TRUE(OnePass(dir, slaves, {}, {{}, {}}, std::nullopt).bytes == chain.bytes);
+}
+
+// A run over directories, with a record of what it reported.
+class SetHost : public RunObserver {
+ public:
+  void PairFinished(const PairReport& report) override { reports.push_back(report); }
+  void MasterIncomplete(const std::string& master, const std::vector<std::filesystem::path>& directories) override {
+    incomplete.push_back(master + ":" + std::to_string(directories.size()));
+  }
+  void SourceDeleted(const std::filesystem::path& path) override {
+    deleted.push_back(path.parent_path().filename().string() + "/" + path.filename().string());
+  }
+
+  void Add(const std::string& directory, const std::string& name, const Source& source) {
+    std::filesystem::create_directories(root / directory);
+    ASSERT_TRUE(WriteRecording(root / directory / name, SpecOf(source, seed++)));
+  }
+  RunSide Side(const std::string& directory) const {
+    return RunSide{BuildCatalogue(root / directory).value().catalogue, root / directory};
+  }
+  RunSummary Run(const MergeSettings& settings, int slaves) {
+    std::vector<RunSide> sides;
+    for (int s = 1; s <= slaves; ++s) sides.push_back(Side("s" + std::to_string(s)));
+    return RunSetMerge(settings, Side("m"), sides, *this);
+  }
+  SetRunPreview Plan(const MergeSettings& settings, int slaves) const {
+    std::vector<RunSide> sides;
+    for (int s = 1; s <= slaves; ++s) sides.push_back(Side("s" + std::to_string(s)));
+    return PreviewSetRun(settings, Side("m"), sides);
+  }
+
+  TempDir root;
+  unsigned seed = 1;
+  std::vector<PairReport> reports;
+  std::vector<std::string> incomplete;
+  std::vector<std::string> deleted;
+};
+
+Source At(const std::string& time, Source source = {}) {
+  source.start_time = time;
+  return source;
+}
+
+TEST(SetRun, IncompleteSetsAreReportedAndNotMerged) {
+  SetHost host;
+  host.Add("m", "A.MEM", At("10:00:00"));
+  host.Add("m", "B.MEM", At("11:00:00"));
+  host.Add("m", "C.MEM", At("12:00:00"));
+  host.Add("s1", "A.MEM", At("10:00:01"));
+  host.Add("s1", "B.MEM", At("11:00:02"));
+  host.Add("s2", "A.MEM", At("10:00:00"));
+  host.Add("s2", "C.MEM", At("12:00:00"));
+  MergeSettings settings;
+  settings.output_prefix = (host.root / "out-").string();
+  const RunSummary summary = host.Run(settings, 2);
+  EXPECT_EQ(summary.merged, 1);
+  EXPECT_EQ(summary.failed, 0);
+  EXPECT_EQ(summary.without_partner, 2);
+  EXPECT_EQ(host.incomplete, (std::vector<std::string>{"B.MEM:1", "C.MEM:1"}));
+  ASSERT_EQ(host.reports.size(), 1u);
+  EXPECT_EQ(host.reports[0].slave_names, (std::vector<std::string>{"A.MEM", "A.MEM"}));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "out-A.MEM"));
+  EXPECT_FALSE(std::filesystem::exists(host.root / "out-B.MEM"));
+  EXPECT_FALSE(std::filesystem::exists(host.root / "out-C.MEM"));
+}
+
+TEST(SetRun, ASourceIsDeletedOnlyOnceEverySetItBelongsToIsMerged) {
+  SetHost host;
+  // s1/X serves masters A and B; s2 has a partner for each. B's set fails on its s2 file
+  // (a value that x4 leaves 16 bits onto the MR8880 master), so s1/X and B survive. s1/Y
+  // serves C, merged, and E, which has no partner in s2: E's set is not merged, so Y and E
+  // stay, as does s1/Z of the incomplete D.
+  const Source master{.model = "MR8880"};
+  host.Add("m", "A.MEM", At("10:00:00", master));
+  host.Add("m", "B.MEM", At("10:00:03", master));
+  host.Add("m", "C.MEM", At("11:00:00", master));
+  host.Add("m", "E.MEM", At("11:00:04", master));
+  host.Add("m", "D.MEM", At("12:00:00", master));
+  host.Add("s1", "X.MEM", At("10:00:02"));
+  host.Add("s1", "Y.MEM", At("11:00:02"));
+  host.Add("s1", "Z.MEM", At("12:00:00"));
+  host.Add("s2", "P.MEM", At("09:59:59"));
+  host.Add("s2", "Q.MEM", At("10:00:03", Source{.low = 9000, .high = 12000}));
+  host.Add("s2", "R.MEM", At("11:00:00"));
+  MergeSettings settings;
+  settings.output_prefix = (host.root / "out-").string();
+  settings.delete_sources = true;
+  settings.tolerance_seconds = 2;
+  const RunSummary summary = host.Run(settings, 2);
+  EXPECT_EQ(summary.merged, 2);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_EQ(host.incomplete, (std::vector<std::string>{"E.MEM:1", "D.MEM:1"}));
+  std::sort(host.deleted.begin(), host.deleted.end());
+  EXPECT_EQ(host.deleted, (std::vector<std::string>{"m/A.MEM", "m/C.MEM", "s2/P.MEM", "s2/R.MEM"}));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "s1" / "X.MEM"));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "s1" / "Y.MEM"));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "m" / "E.MEM"));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "s1" / "Z.MEM"));
+  EXPECT_TRUE(std::filesystem::exists(host.root / "m" / "B.MEM"));
+}
+
+TEST(SetRun, ThePlanNamesWhatTheRunDoes) {
+  SetHost host;
+  const Source master{.model = "MR8880"};
+  host.Add("m", "A.MEM", At("10:00:00", master));
+  host.Add("m", "B.MEM", At("11:00:00", master));
+  host.Add("m", "C.MEM", At("12:00:00", master));
+  host.Add("s1", "A.MEM", At("10:00:00", Source{.samples = 101, .time_per_div = "500us"}));
+  host.Add("s1", "B.MEM", At("11:00:00"));
+  host.Add("s1", "C.MEM", At("12:00:00"));
+  host.Add("s2", "A.MEM", At("10:00:02"));
+  host.Add("s2", "B.MEM", At("11:00:00", Source{.channels = 16}));
+  host.Add("s2", "U.MEM", At("13:00:00"));
+  MergeSettings settings;
+  settings.output_prefix = (host.root / "out-").string();
+  const SetRunPreview plan = host.Plan(settings, 2);
+  const RunSummary summary = host.Run(settings, 2);
+  EXPECT_EQ(plan.planned(), summary.merged + summary.failed);
+  EXPECT_EQ(plan.would_fail(), summary.failed);
+  EXPECT_EQ(plan.without_partner(), summary.without_partner);
+  EXPECT_EQ(plan.incomplete(), 1);
+  ASSERT_EQ(plan.masters.size(), 3u);
+  ASSERT_TRUE(plan.masters[0].set);
+  EXPECT_EQ(plan.masters[0].set->aligned, (std::vector<bool>{false, true}));
+  EXPECT_EQ(plan.masters[0].set->start_difference_seconds, (std::vector<std::int64_t>{0, 2}));
+  ASSERT_EQ(host.reports.size(), 2u);
+  EXPECT_EQ(host.reports[0].slaves_aligned, plan.masters[0].set->aligned);
+  ASSERT_TRUE(plan.masters[1].set);
+  ASSERT_FALSE(plan.masters[1].set->outcome);
+  EXPECT_EQ(EnglishText(plan.masters[1].set->outcome.error()), EnglishText(host.reports[1].outcome.error()));
+  // s1/C.MEM belongs to an incomplete set only.
+  ASSERT_EQ(plan.slaves_untaken.size(), 2u);
+  EXPECT_EQ(plan.slaves_untaken[0].slave_name, "C.MEM");
+  EXPECT_EQ(plan.slaves_untaken[1].slave_name, "U.MEM");
+}
+
+}  // namespace
+}  // namespace memmerge::testing
