@@ -16,6 +16,16 @@
 #include "program_run.h"
 #include "support/child_process.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// A MAT 7.3 file whose write failed is given up by matio half closed, and HDF5, whose own
+// clean-up at exit must stay off (it crashes on such a file), keeps the memory of its
+// caches for it to the end of the process. That memory is the library's alone; the
+// children below end through exit, where the leak check would count it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libhdf5_serial.so\n"; }
+#endif
+
 namespace memmerge::testing {
 namespace {
 
