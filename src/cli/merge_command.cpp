@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -27,6 +28,24 @@
 
 namespace memmerge::cli {
 namespace {
+
+// The dry run's last line; a run of several slave directories also counts its incomplete
+// sets in JSON.
+void PrintDryRunSummary(int planned, int would_fail, int without_partner, std::optional<int> incomplete,
+                        int slaves_untaken, bool json, CommandContext& context) {
+  if (!json) {
+    context.out << English(Msg(MessageId::DryRunSummary, planned, would_fail, without_partner, slaves_untaken)) << "\n";
+    return;
+  }
+  nlohmann::ordered_json line = {{"event", "summary"},
+                                 {"dry_run", true},
+                                 {"planned", planned},
+                                 {"would_fail", would_fail},
+                                 {"without_partner", without_partner}};
+  if (incomplete) line["incomplete"] = *incomplete;
+  line["slaves_untaken"] = slaves_untaken;
+  PrintJsonLine(line, context.out);
+}
 
 struct MergeOptions {
   std::string master;
@@ -243,19 +262,8 @@ int PrintPlan(const RunPreview& preview, bool json, CommandContext& context) {
                   << "\n";
     }
   }
-  if (json) {
-    PrintJsonLine({{"event", "summary"},
-                   {"dry_run", true},
-                   {"planned", preview.planned()},
-                   {"would_fail", preview.would_fail()},
-                   {"without_partner", preview.without_partner()},
-                   {"slaves_untaken", static_cast<int>(preview.slaves_untaken.size())}},
-                  context.out);
-  } else {
-    context.out << English(Msg(MessageId::DryRunSummary, preview.planned(), preview.would_fail(),
-                               preview.without_partner(), static_cast<int>(preview.slaves_untaken.size())))
-                << "\n";
-  }
+  PrintDryRunSummary(preview.planned(), preview.would_fail(), preview.without_partner(), std::nullopt,
+                     static_cast<int>(preview.slaves_untaken.size()), json, context);
   return preview.would_fail() == 0 ? kExitOk : kExitFailure;
 }
 
@@ -334,20 +342,8 @@ int PrintSetPlan(const SetRunPreview& preview, bool json, CommandContext& contex
                   << "\n";
     }
   }
-  if (json) {
-    PrintJsonLine({{"event", "summary"},
-                   {"dry_run", true},
-                   {"planned", preview.planned()},
-                   {"would_fail", preview.would_fail()},
-                   {"without_partner", preview.without_partner()},
-                   {"incomplete", preview.incomplete()},
-                   {"slaves_untaken", static_cast<int>(preview.slaves_untaken.size())}},
-                  context.out);
-  } else {
-    context.out << English(Msg(MessageId::DryRunSummary, preview.planned(), preview.would_fail(),
-                               preview.without_partner(), static_cast<int>(preview.slaves_untaken.size())))
-                << "\n";
-  }
+  PrintDryRunSummary(preview.planned(), preview.would_fail(), preview.without_partner(), preview.incomplete(),
+                     static_cast<int>(preview.slaves_untaken.size()), json, context);
   return preview.would_fail() == 0 ? kExitOk : kExitFailure;
 }
 

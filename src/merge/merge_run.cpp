@@ -75,14 +75,7 @@ class Run {
     slave_use_ = SlaveUse{};
   }
 
-  void Delete(const std::filesystem::path& path) {
-    if (const auto removed = platform::RemoveFile(path); !removed) {
-      observer_.DeletionFailed(path, MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotDelete, DisplayPath(path),
-                                                                           removed.error().reason)));
-      return;
-    }
-    observer_.SourceDeleted(path);
-  }
+  void Delete(const std::filesystem::path& path) { DeleteSource(path, observer_); }
 
   const MergeSettings& settings_;
   const std::array<RunSide, 2>& sides_;
@@ -92,6 +85,15 @@ class Run {
 };
 
 }  // namespace
+
+void DeleteSource(const std::filesystem::path& path, RunObserver& observer) {
+  if (const auto removed = platform::RemoveFile(path); !removed) {
+    observer.DeletionFailed(path, MakeError(ErrorKind::WriteFailed,
+                                            Msg(MessageId::CannotDelete, DisplayPath(path), removed.error().reason)));
+    return;
+  }
+  observer.SourceDeleted(path);
+}
 
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer) {
   return Run(settings, sides, observer).Walk();

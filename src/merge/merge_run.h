@@ -59,6 +59,10 @@ class RunObserver {
   virtual bool StopRequested() { return false; }
 };
 
+/// Deletes a source whose every pair or set is merged and tells the observer, which hears
+/// of a failure to delete as a warning: the merged output is in place either way.
+void DeleteSource(const std::filesystem::path& path, RunObserver& observer);
+
 /// One press of the start button: walks both catalogues in start-time order (WalkCatalogues),
 /// merges every pair all or nothing, a failed pair is reported and the walk goes on.
 /// Each pair's headers are read from its files when it comes. With deletion asked, a

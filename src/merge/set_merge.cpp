@@ -204,17 +204,26 @@ int SetChannelCount(const SetRequest& request) {
   return channels;
 }
 
+namespace {
+
+// A set of one slave is a pair, merged and checked as one.
+PairRequest PairOfTheOneSlave(const SetRequest& request) {
+  return PairRequest{request.master_path,
+                     request.slave_paths.front(),
+                     request.output_path,
+                     request.master_header,
+                     request.slave_headers.front(),
+                     request.master_inverted,
+                     request.slave_inverted.empty() ? ChannelSet{} : request.slave_inverted.front()};
+}
+
+}  // namespace
+
 Result<SetMerged> MergeSet(const SetRequest& request) { return detail::MergeSetInChunks(request, std::nullopt); }
 
 Result<SetMerged> detail::MergeSetInChunks(const SetRequest& request, std::optional<ChunkRows> rows) {
   if (request.slave_paths.size() == 1) {
-    const PairRequest pair{request.master_path,
-                           request.slave_paths.front(),
-                           request.output_path,
-                           request.master_header,
-                           request.slave_headers.front(),
-                           request.master_inverted,
-                           request.slave_inverted.empty() ? ChannelSet{} : request.slave_inverted.front()};
+    const PairRequest pair = PairOfTheOneSlave(request);
     auto merged = MergePairInChunks(pair, rows);
     if (!merged) return merged.error();
     return SetMerged{{merged->aligned}, merged->output_bytes};
@@ -229,13 +238,7 @@ Result<SetMerged> detail::MergeSetInChunks(const SetRequest& request, std::optio
 
 Result<std::vector<bool>> CheckSet(const SetRequest& request) {
   if (request.slave_paths.size() == 1) {
-    const PairRequest pair{request.master_path,
-                           request.slave_paths.front(),
-                           request.output_path,
-                           request.master_header,
-                           request.slave_headers.front(),
-                           request.master_inverted,
-                           request.slave_inverted.empty() ? ChannelSet{} : request.slave_inverted.front()};
+    const PairRequest pair = PairOfTheOneSlave(request);
     auto aligned = CheckPair(pair);
     if (!aligned) return aligned.error();
     return std::vector<bool>{*aligned};

@@ -181,14 +181,7 @@ class SetRun {
     if (used) use = SlaveUse{};
   }
 
-  void Delete(const std::filesystem::path& path) {
-    if (const auto removed = platform::RemoveFile(path); !removed) {
-      observer_.DeletionFailed(path, MakeError(ErrorKind::WriteFailed, Msg(MessageId::CannotDelete, DisplayPath(path),
-                                                                           removed.error().reason)));
-      return;
-    }
-    observer_.SourceDeleted(path);
-  }
+  void Delete(const std::filesystem::path& path) { DeleteSource(path, observer_); }
 
   const MergeSettings& settings_;
   const RunSide& master_;
