@@ -20,6 +20,16 @@
 #include "support/temp_dir.h"
 #include "ui/qt/waveform_window.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+
+// A window's child process below ends through exit, where the leak check counts what
+// libraries keep to the end of a process by design: fontconfig's font set, which Qt
+// holds for the process's life, and HDF5's caches for a file a failed write gave up
+// (HDF5's own clean-up at exit stays off, it crashes on such a file).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libhdf5_serial.so\n"; }
+#endif
+
 namespace memmerge::ui::qt::testing {
 namespace {
 
