@@ -13,6 +13,7 @@
 #include "memfile/rounding.h"
 #include "memfile/shown_values.h"
 #include "memfile/word_format.h"
+#include "merge/helper_thread.h"
 #include "merge/sample_kernels.h"
 #include "merge/slave_time_map.h"
 #include "merge/slave_window.h"
@@ -119,7 +120,7 @@ constexpr int kChunkBuffers = 4;
 class MergedChunks {
  public:
   MergedChunks(const DataMergeInput& in, std::int64_t chunk_rows, std::int64_t width,
-               const ChunkPipeline::WriteFunction& write)
+               const ChunkPipeline::WriteFunction& write, ChunkPipeline::Threads threads = ChunkPipeline::Threads::Two)
       : chunk_rows_(chunk_rows),
         samples_(in.master_header.TotalSampleCount),
         width_(width),
@@ -130,7 +131,7 @@ class MergedChunks {
                     placed_[static_cast<std::size_t>(slot.buffer)] =
                         master_.Place(first_row(slot.chunk), rows(slot.chunk), WordsOf(slot.memory), width_);
                   },
-                  write) {}
+                  write, threads) {}
 
   std::int64_t count() const { return (samples_ + chunk_rows_ - 1) / chunk_rows_; }
   std::int64_t first_row(std::int64_t chunk) const { return chunk * chunk_rows_; }
@@ -540,6 +541,39 @@ struct StageOutcome {
   bool settled() const { return !read || first.settled(); }
 };
 
+// About what a stage costs a merged row, in the instructions of its loops: the copy of
+// the slave's words (and their conversion where formats differ or channels are
+// inverted), or the interpolation of each row and the decoding of the slave's rows.
+double StageCost(const DataMergeInput& step) {
+  const auto cs = static_cast<double>(step.slave_header.AnalogChannelCount());
+  if (IsAlignedCase(step)) {
+    const bool converted = step.master_header.Format != step.slave_header.Format || step.slave_inverted.any();
+    return (converted ? 8.0 : 2.0) * cs;
+  }
+  const auto nm = static_cast<double>(std::max<std::int64_t>(step.master_header.TotalSampleCount, 1));
+  const auto ns = static_cast<double>(step.slave_header.TotalSampleCount);
+  return 50.0 + 3.0 * cs + 5.0 * cs * ns / nm;
+}
+
+// Which stages the calling thread computes (false) and which the helper (true): each
+// stage, the dearest first, to the thread with less to do so far, so that neither waits
+// long for the other at the end of a chunk.
+std::vector<bool> HelperLanes(const std::vector<DataMergeInput>& steps) {
+  std::vector<std::size_t> order(steps.size());
+  for (std::size_t s = 0; s < order.size(); ++s) order[s] = s;
+  std::vector<double> costs;
+  for (const DataMergeInput& step : steps) costs.push_back(StageCost(step));
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return costs[a] > costs[b]; });
+  std::vector<bool> helper(steps.size(), false);
+  double calling = 0.0, helping = 0.0;
+  for (const std::size_t s : order) {
+    const bool to_helper = helping < calling;
+    helper[s] = to_helper;
+    (to_helper ? helping : calling) += costs[s];
+  }
+  return helper;
+}
+
 }  // namespace
 
 Status CheckDataMergeable(const DataMergeInput& input) {
@@ -550,7 +584,7 @@ Status CheckDataMergeable(const DataMergeInput& input) {
 }
 
 Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::optional<ChunkRows> chunk_rows,
-                           const ChunkPipeline::WriteFunction& write) {
+                           const ChunkPipeline::WriteFunction& write, ChunkPipeline::Threads threads) {
   std::int64_t width = steps.front().master_header.AnalogChannelCount();
   for (const DataMergeInput& step : steps) width += step.slave_header.AnalogChannelCount();
   std::vector<SetStage> stages;
@@ -597,7 +631,25 @@ Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::option
     return false;
   };
 
-  MergedChunks chunks(steps.front(), merged_rows, width, write);
+  // The stages are independent of each other (each its own slave, window, columns and
+  // outcome), so two threads share them. A stage the calling thread would have passed
+  // over, once an earlier step failed in the same chunk, may still run on the other: its
+  // outcome is never heard, as the order of the steps decides below.
+  const std::vector<bool> on_helper = HelperLanes(steps);
+  MergedChunks chunks(steps.front(), merged_rows, width, write, threads);
+  std::vector<std::size_t> lanes[2];  // the stages each thread computes of the chunk at hand
+  const auto place = [&](const std::vector<std::size_t>& lane, std::int64_t n, StoredWord* merged) {
+    for (const std::size_t s : lane) {
+      StageOutcome& outcome = outcomes[s];
+      outcome.read = std::visit(
+          [&](auto& stage) { return stage.Place(chunks.first_row(n), chunks.rows(n), merged, outcome.first); },
+          stages[s]);
+    }
+  };
+  // Last: when something thrown ends the loop, its destructor waits for the job it holds,
+  // which uses everything above.
+  HelperThread helper(threads == ChunkPipeline::Threads::Two &&
+                      std::find(on_helper.begin(), on_helper.end(), true) != on_helper.end());
   for (std::int64_t n = 0; n < chunks.count(); ++n) {
     const ChunkPipeline::Slot slot = chunks.Next();
     StoredWord* merged = WordsOf(slot.memory);
@@ -605,13 +657,14 @@ Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::option
     // The master is the first step's: a read that fails ends the chain there.
     if (!placed.read) return placed.read;
     outcomes.front().first.Offer(placed.fault, Check::MasterInversion);
+    lanes[0].clear();
+    lanes[1].clear();
     for (std::size_t s = 0; s < stages.size() && matters(s); ++s) {
-      StageOutcome& outcome = outcomes[s];
-      if (outcome.settled()) continue;
-      outcome.read = std::visit(
-          [&](auto& stage) { return stage.Place(chunks.first_row(n), chunks.rows(n), merged, outcome.first); },
-          stages[s]);
+      if (!outcomes[s].settled()) lanes[on_helper[s] ? 1 : 0].push_back(s);
     }
+    if (!lanes[1].empty()) helper.Start([&place, &lanes, n, merged] { place(lanes[1], n, merged); });
+    place(lanes[0], n, merged);
+    if (!lanes[1].empty()) helper.Wait();
     bool clean = true;
     for (const StageOutcome& outcome : outcomes) clean = clean && !outcome.failed();
     if (clean) {

@@ -80,7 +80,12 @@ Status CheckDataMergeable(const DataMergeInput& input);
 /// does: with the first step that fails, by the fault that step alone names (a later
 /// step is not heard once an earlier one has failed). Only steps[0] may invert master
 /// channels; its master file is the only one read for the master's columns.
+///
+/// The slaves' columns of a chunk are computed on two threads, each taking whole stages,
+/// besides the pipeline's; with Threads::One (or where no thread can be had) everything
+/// is done on the calling thread, to the same bytes and the same failure.
 Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::optional<ChunkRows> rows,
-                           const ChunkPipeline::WriteFunction& write);
+                           const ChunkPipeline::WriteFunction& write,
+                           ChunkPipeline::Threads threads = ChunkPipeline::Threads::Two);
 
 }  // namespace memmerge

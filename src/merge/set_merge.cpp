@@ -157,7 +157,8 @@ class SetChecker {
   const SetRequest& request_;
 };
 
-Result<SetMerged> MergeChecked(const SetRequest& request, std::optional<ChunkRows> rows) {
+Result<SetMerged> MergeChecked(const SetRequest& request, std::optional<ChunkRows> rows,
+                               ChunkPipeline::Threads threads) {
   SetChecker checker(request);
   auto set = checker.Check();
   if (!set) return set.error();
@@ -169,7 +170,7 @@ Result<SetMerged> MergeChecked(const SetRequest& request, std::optional<ChunkRow
     // a fault in that data is the reason it fails.
     if (!inputs.empty()) {
       const auto discard = [](std::span<const std::uint8_t>) -> Status { return {}; };
-      if (auto data = StreamMergedSetData(inputs, rows, discard); !data) return data.error();
+      if (auto data = StreamMergedSetData(inputs, rows, discard, threads); !data) return data.error();
     }
     return *set->failure;
   }
@@ -186,7 +187,7 @@ Result<SetMerged> MergeChecked(const SetRequest& request, std::optional<ChunkRow
     if (!writing) return {};
     return output->Write(bytes);
   };
-  if (auto data = StreamMergedSetData(inputs, rows, write); !data) return data.error();
+  if (auto data = StreamMergedSetData(inputs, rows, write, threads); !data) return data.error();
   if (!output) return output.error();
   if (!header_written) return header_written.error();
   if (auto committed = output->Commit(); !committed) return committed.error();
@@ -221,7 +222,8 @@ PairRequest PairOfTheOneSlave(const SetRequest& request) {
 
 Result<SetMerged> MergeSet(const SetRequest& request) { return detail::MergeSetInChunks(request, std::nullopt); }
 
-Result<SetMerged> detail::MergeSetInChunks(const SetRequest& request, std::optional<ChunkRows> rows) {
+Result<SetMerged> detail::MergeSetInChunks(const SetRequest& request, std::optional<ChunkRows> rows,
+                                           ChunkPipeline::Threads threads) {
   if (request.slave_paths.size() == 1) {
     const PairRequest pair = PairOfTheOneSlave(request);
     auto merged = MergePairInChunks(pair, rows);
@@ -229,7 +231,7 @@ Result<SetMerged> detail::MergeSetInChunks(const SetRequest& request, std::optio
     return SetMerged{{merged->aligned}, merged->output_bytes};
   }
   try {
-    return MergeChecked(request, rows);
+    return MergeChecked(request, rows, threads);
   } catch (const std::bad_alloc&) {
     return MakeError(ErrorKind::OutOfMemory, Msg(MessageId::NotEnoughMemoryToMerge, DisplayPath(request.master_path),
                                                  DisplayPath(request.slave_paths.front())));

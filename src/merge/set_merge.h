@@ -53,8 +53,10 @@ Result<std::vector<bool>> CheckSet(const SetRequest& request);
 namespace detail {
 
 /// MergeSet with chunks of the given rows, so that tests can put chunk boundaries
-/// anywhere; the default chunks when empty.
-Result<SetMerged> MergeSetInChunks(const SetRequest& request, std::optional<ChunkRows> rows);
+/// anywhere; the default chunks when empty. With Threads::One, several slaves are merged
+/// on the calling thread alone, as where no second thread can be had.
+Result<SetMerged> MergeSetInChunks(const SetRequest& request, std::optional<ChunkRows> rows,
+                                   ChunkPipeline::Threads threads = ChunkPipeline::Threads::Two);
 
 }  // namespace detail
 

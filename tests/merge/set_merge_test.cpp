@@ -82,7 +82,8 @@ Outcome Chain(const TempDir& dir, const std::vector<std::filesystem::path>& slav
 }
 
 Outcome OnePass(const TempDir& dir, const std::vector<std::filesystem::path>& slaves, ChannelSet master_inverted,
-                const std::vector<ChannelSet>& slave_inverted, std::optional<ChunkRows> rows) {
+                const std::vector<ChannelSet>& slave_inverted, std::optional<ChunkRows> rows,
+                ChunkPipeline::Threads threads = ChunkPipeline::Threads::Two) {
   const std::filesystem::path output = dir / "set.MEM";
   std::filesystem::remove(output);
   const auto master_header = ReadRecordingHeader(dir / "M.MEM");
@@ -90,7 +91,7 @@ Outcome OnePass(const TempDir& dir, const std::vector<std::filesystem::path>& sl
   for (const auto& slave : slaves) slave_headers.push_back(ReadRecordingHeader(slave).value());
   const SetRequest request{dir / "M.MEM", slaves,          output,        *master_header,
                            slave_headers, master_inverted, slave_inverted};
-  const auto merged = detail::MergeSetInChunks(request, rows);
+  const auto merged = detail::MergeSetInChunks(request, rows, threads);
   if (!merged) {
     EXPECT_FALSE(std::filesystem::exists(output)) << "a failed set leaves no file";
     return {{}, EnglishText(merged.error())};
@@ -232,6 +233,82 @@ TEST(SetMerge, SixteenChannelsMergeAsTheChainDoes) {
   const Outcome chain = Chain(dir, slaves, {}, {{}, {}});
   ASSERT_TRUE(chain.error.empty()) << chain.error;
   EXPECT_TRUE(OnePass(dir, slaves, {}, {{}, {}}, std::nullopt).bytes == chain.bytes);
+}
+
+// The slaves' columns are shared out between two threads, whole steps each: the file and
+// the failure must be those of the calling thread alone, wherever a step's columns are
+// computed and whichever step fails first.
+TEST(SetMerge, TwoThreadsWriteWhatTheCallingThreadAloneWrites) {
+  struct Case {
+    std::string name;
+    Source master;
+    std::vector<Source> slaves;
+    std::vector<int> master_inverted;
+    std::vector<std::vector<int>> slave_inverted;
+    std::string failing;  // the file the error names; empty: the set merges
+    std::size_t cut = 0;  // when failing, the slave (1-based) cut short by a few bytes
+  };
+  // Long enough for many chunks; a resampled slave is dearer than an aligned one, so the
+  // slaves land on both threads.
+  const Source master{.samples = 450, .record_length_div = "5"};
+  const Source mr8880{.model = "MR8880", .channels = 3, .samples = 450, .record_length_div = "5"};
+  const Source fast{.samples = 501, .record_length_div = "5", .time_per_div = "500us"};
+  const Source pretrigger{.samples = 480, .record_length_div = "5", .pretrigger_percent = "10"};
+  const Source slow{.channels = 3, .samples = 240, .record_length_div = "5", .time_per_div = "2ms"};
+  const auto loud = [](Source source) {  // x4 leaves 16 bits onto an MR8880 master
+    source.low = 9000;
+    source.high = 12000;
+    return source;
+  };
+  const std::vector<Case> cases = {
+      {"formats, rates and pre-triggers", mr8880, {master, fast, pretrigger, slow}, {}, {{}, {}, {}, {}}, ""},
+      {"inversions", mr8880, {fast, master, slow}, {0, 2}, {{1}, {0, 1}, {2}}, ""},
+      {"one slave per channel slot left",
+       {.channels = 1, .samples = 450, .record_length_div = "5"},
+       std::vector<Source>(6, fast),
+       {},
+       std::vector<std::vector<int>>(6),
+       ""},
+      {"fault in a later resampled slave", mr8880, {master, fast, loud(fast)}, {}, {{}, {}, {}}, "S3.MEM"},
+      {"fault in a later aligned slave", mr8880, {fast, pretrigger, loud(master)}, {}, {{}, {}, {}}, "S3.MEM"},
+      {"faults in every slave: the first step's",
+       mr8880,
+       {loud(master), loud(fast), loud(slow)},
+       {},
+       {{}, {}, {}},
+       "S1.MEM"},
+      {"a faulty first slave beside a dearer faulty one", mr8880, {loud(master), loud(fast)}, {}, {{}, {}}, "S1.MEM"},
+      {"a later slave cut short", master, {fast, master, pretrigger}, {}, {{}, {}, {}}, "S3.MEM", 3},
+      {"a later slave cut short after a faulty one", mr8880, {fast, loud(slow), master}, {}, {{}, {}, {}}, "S2.MEM", 3},
+  };
+  unsigned seed = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf(c.master, seed++)));
+    std::vector<std::filesystem::path> slaves;
+    std::vector<ChannelSet> slave_inverted;
+    for (std::size_t s = 0; s < c.slaves.size(); ++s) {
+      slaves.push_back(dir / ("S" + std::to_string(s + 1) + ".MEM"));
+      ASSERT_TRUE(WriteRecording(slaves.back(), SpecOf(c.slaves[s], seed++)));
+      slave_inverted.push_back(Positions(c.slave_inverted[s]));
+    }
+    if (c.cut > 0) std::filesystem::resize_file(slaves[c.cut - 1], std::filesystem::file_size(slaves[c.cut - 1]) - 3);
+    const ChannelSet master_inverted = Positions(c.master_inverted);
+    for (const auto& rows : {std::optional<ChunkRows>{}, std::optional<ChunkRows>{ChunkRows{64, 5}},
+                             std::optional<ChunkRows>{ChunkRows{7, 3}}, std::optional<ChunkRows>{ChunkRows{1, 2}}}) {
+      SCOPED_TRACE(rows ? std::to_string(rows->merged) + " rows a chunk" : "default chunks");
+      const Outcome alone = OnePass(dir, slaves, master_inverted, slave_inverted, rows, ChunkPipeline::Threads::One);
+      const Outcome shared = OnePass(dir, slaves, master_inverted, slave_inverted, rows, ChunkPipeline::Threads::Two);
+      if (c.failing.empty()) {
+        EXPECT_TRUE(alone.error.empty()) << alone.error;
+      } else {
+        EXPECT_NE(alone.error.find(c.failing), std::string::npos) << alone.error;
+      }
+      EXPECT_EQ(shared.error, alone.error);
+      EXPECT_TRUE(shared.bytes == alone.bytes) << "two threads wrote another file";
+    }
+  }
 }
 
 // A run over directories, with a record of what it reported.
