@@ -541,6 +541,12 @@ struct StageOutcome {
   bool settled() const { return !read || first.settled(); }
 };
 
+// A set's chunk passes through the master's columns and every slave's stage, shared by
+// two threads: smaller chunks and slave windows than a pair's keep what each thread
+// works on in its processor's cache (a megabyte of it on the machines measured).
+constexpr std::size_t kSetChunkBytes = kMergedChunkBytes / 4;
+constexpr std::size_t kSetSlaveWindowBytes = kSlaveWindowBytes / 8;
+
 // About what a stage costs a merged row, in the instructions of its loops: the copy of
 // the slave's words (and their conversion where formats differ or channels are
 // inverted), or the interpolation of each row and the decoding of the slave's rows.
@@ -595,9 +601,9 @@ Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::option
     const std::int64_t cs = std::max<std::int64_t>(step.slave_header.AnalogChannelCount(), 1);
     ChunkRows rows =
         chunk_rows ? *chunk_rows
-                   : ChunkRows{std::max<std::int64_t>(1, static_cast<std::int64_t>(kMergedChunkBytes) /
+                   : ChunkRows{std::max<std::int64_t>(1, static_cast<std::int64_t>(kSetChunkBytes) /
                                                              (2 * std::max<std::int64_t>(width, 1))),
-                               std::max<std::int64_t>(2, static_cast<std::int64_t>(kSlaveWindowBytes) / (8 * cs))};
+                               std::max<std::int64_t>(2, static_cast<std::int64_t>(kSetSlaveWindowBytes) / (8 * cs))};
     rows.merged = std::max<std::int64_t>(rows.merged, 1);
     rows.slave = std::max<std::int64_t>(rows.slave, 2);
     const Columns columns{first_column, width};
@@ -614,7 +620,7 @@ Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::option
   }
   const std::int64_t merged_rows =
       chunk_rows ? std::max<std::int64_t>(chunk_rows->merged, 1)
-                 : std::max<std::int64_t>(1, static_cast<std::int64_t>(kMergedChunkBytes) / (2 * width));
+                 : std::max<std::int64_t>(1, static_cast<std::int64_t>(kSetChunkBytes) / (2 * width));
 
   // A step matters while every step before it may still succeed: the chain stops at the
   // first step that fails, and a later step's faults are never met.
