@@ -437,11 +437,17 @@ class ResampledMerge : MergeDimensions {
         const std::int64_t first_row = window.first_row();
         const std::int64_t last_row = std::min(window.end_row(), ns) - 1;
         const double* values = window.Row(first_row);
+        // Members in locals: the words written are bytes, which may alias any member, so
+        // the compiler would read each member again for every row.
+        const float* positions = positions_.data();
+        const std::int32_t* negate = negate_.data();
+        StoredWord* columns = merged + cm_;
+        const std::int64_t width = width_;
         for (;;) {
           const double* y0 = values + (i - first_row) * cs;
-          InterpolateRow<MasterLayout, AnyInverted>(f, y0, y0 + cs, negate_.data(), cs, merged + r * width_ + cm_);
+          InterpolateRow<MasterLayout, AnyInverted>(f, y0, y0 + cs, negate, cs, columns + r * width);
           if (++r == count) break;
-          const float next = positions_[static_cast<std::size_t>(r)];
+          const float next = positions[r];
           if (!(next >= 0.0f && static_cast<double>(next) < last)) break;
           i = static_cast<std::int64_t>(next);
           if (i < first_row || i >= last_row) break;
