@@ -443,15 +443,33 @@ class ResampledMerge : MergeDimensions {
         const std::int32_t* negate = negate_.data();
         StoredWord* columns = merged + cm_;
         const std::int64_t width = width_;
-        for (;;) {
-          const double* y0 = values + (i - first_row) * cs;
-          InterpolateRow<MasterLayout, AnyInverted>(f, y0, y0 + cs, negate, cs, columns + r * width);
-          if (++r == count) break;
-          const float next = positions[r];
-          if (!(next >= 0.0f && static_cast<double>(next) < last)) break;
-          i = static_cast<std::int64_t>(next);
-          if (i < first_row || i >= last_row) break;
-          f = static_cast<double>(next) - static_cast<double>(i);
+        // With the channels known when compiled, a row is a few vector operations and no
+        // loop of its own; the other counts take the same operations in a loop.
+        const auto run = [&]<std::int64_t Channels>() {
+          const std::int64_t channels = Channels > 0 ? Channels : cs;
+          for (;;) {
+            const double* y0 = values + (i - first_row) * channels;
+            InterpolateRow<MasterLayout, AnyInverted>(f, y0, y0 + channels, negate, channels, columns + r * width);
+            if (++r == count) break;
+            const float next = positions[r];
+            if (!(next >= 0.0f && static_cast<double>(next) < last)) break;
+            i = static_cast<std::int64_t>(next);
+            if (i < first_row || i >= last_row) break;
+            f = static_cast<double>(next) - static_cast<double>(i);
+          }
+        };
+        switch (cs) {
+          case 4:
+            run.template operator()<4>();
+            break;
+          case 8:
+            run.template operator()<8>();
+            break;
+          case 16:
+            run.template operator()<16>();
+            break;
+          default:
+            run.template operator()<0>();
         }
         continue;
       }

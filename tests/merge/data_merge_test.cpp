@@ -430,6 +430,51 @@ TEST(DataMerge, MatchesThePlainMergeOnRandomPairs) {
   EXPECT_GT(failed_count, 10);
 }
 
+// The resampling's row loop is compiled apart for some channel counts: every count of a
+// slave, into either word format, negated or not, against the plain merge.
+TEST(DataMerge, ResampledSlavesOfEveryChannelCountMatchThePlainMerge) {
+  std::mt19937 random(16);
+  for (const bool mr8880_master : {false, true}) {
+    for (int channels = 1; channels <= 16; ++channels) {
+      SCOPED_TRACE((mr8880_master ? "MR8880 master, inverted, " : "8835 master, ") + std::to_string(channels) +
+                   " slave channels");
+      RecordingSpec sides[2];
+      sides[0].model = mr8880_master ? "MR8880" : "8835";
+      sides[0].samples = 300;
+      sides[0].record_length_div = "3";
+      sides[0].pretrigger_percent = "10";
+      sides[1].model = "8835";
+      sides[1].samples = 700;
+      sides[1].samples_per_div = "200";
+      sides[1].record_length_div = "3.5";
+      sides[1].pretrigger_percent = "20";
+      sides[1].channels.clear();
+      for (int c = 0; c < channels; ++c) sides[1].channels.push_back({.slot = c});
+      for (RecordingSpec& spec : sides) {
+        const int width = static_cast<int>(spec.channels.size());
+        std::vector<int> values(static_cast<std::size_t>(spec.samples * width));
+        for (int& v : values) v = std::uniform_int_distribution<int>(-2000, 2000)(random);
+        spec.value = [values, width](std::int64_t k, int c) { return values[k * width + c]; };
+      }
+      std::vector<int> inverted;
+      std::vector<bool> flags(32, false);
+      if (mr8880_master) {
+        for (int index = 16; index < 16 + channels; index += 3) {
+          inverted.push_back(index);
+          flags[index] = true;
+        }
+      }
+      PairFixture pair(sides[0], sides[1]);
+      const auto expected = ReferenceMerge(ReferenceInputFor(pair, flags));
+      ASSERT_TRUE(expected.has_value());
+      const auto merged = pair.Merge(inverted);
+      ASSERT_TRUE(merged) << EnglishText(merged.error());
+      EXPECT_FALSE(merged->aligned);
+      EXPECT_EQ(pair.OutputWords(), *expected);
+    }
+  }
+}
+
 // The same comparison with chunks of a few rows, so that chunk boundaries fall
 // everywhere: records whose length is and is not a multiple of the chunk, slave windows
 // of two rows and up, whose refills fall between the two neighbours of an
