@@ -57,10 +57,12 @@ class Hid {
   herr_t (*close_)(hid_t) = nullptr;
 };
 
-// Compressed datasets: 32768 doubles (256 KiB) a chunk, deflated at level 4 after the
-// shuffle; measured in bench/ (bench/results.md).
-constexpr hsize_t kChunkRows = 32768;
-constexpr unsigned kDeflateLevel = 4;
+// Compressed datasets: 65536 doubles (512 KiB) a chunk, deflated at level 1 after the
+// shuffle. Measured in bench/ (bench/results.md): level 4 took about 1.7 times the
+// processor time for a file some 15 % smaller, and chunks of 8192 doubles nearly twice the
+// time and twice the size.
+constexpr hsize_t kChunkRows = 65536;
+constexpr unsigned kDeflateLevel = 1;
 
 class Hdf5Sink final : public SampleSink {
  public:

@@ -51,7 +51,7 @@ def check_hdf5(path, names, labels, source, expected, failures):
         return
     with data:
         for name in labels:
-            if data[name].dims != ("time",) or data[name].attrs["units"] != h5py.File(path)[name].attrs["unit"]:
+            if data[name].dims != ("time",) or data[name].attrs["units"] != data[name].attrs["unit"]:
                 failures.append(f"{path}: xarray: {name} dims {data[name].dims}, attrs {data[name].attrs}")
         if not numpy.array_equal(data["time"].values, expected[0]):
             failures.append(f"{path}: xarray: time differs")

@@ -39,7 +39,7 @@ TEST(Hdf5Conventions, EveryDatasetHasItsUnitsAndTheTimeAsItsAxis) {
   } cases[] = {
       {"physical values", false, false, {"mV", "", "mV"}, "contiguous"},
       {"counts", false, true, {"count", "count", "count"}, "contiguous"},
-      {"compressed", true, false, {"mV", "", "mV"}, "chunked 400, shuffle, deflate 4"},
+      {"compressed", true, false, {"mV", "", "mV"}, "chunked 400, shuffle, deflate 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,9 +76,9 @@ TEST(Hdf5Conventions, CompressionKeepsEveryValue) {
     std::int64_t block_samples;
     std::string storage;
   } cases[] = {
-      {"shorter than a chunk", 3000, 700, "chunked 3000, shuffle, deflate 4"},
-      {"blocks across chunks, a short last chunk", 100001, 10007, "chunked 32768, shuffle, deflate 4"},
-      {"one block of several chunks", 70000, 0, "chunked 32768, shuffle, deflate 4"},
+      {"shorter than a chunk", 3000, 700, "chunked 3000, shuffle, deflate 1"},
+      {"blocks across chunks, a short last chunk", 100001, 10007, "chunked 65536, shuffle, deflate 1"},
+      {"one block of several chunks", 140000, 140000, "chunked 65536, shuffle, deflate 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
