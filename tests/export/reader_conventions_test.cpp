@@ -124,8 +124,8 @@ TEST(ExportConventions, OnlyHdf5IsCompressed) {
 }
 
 // The texts as MATLAB, scipy.io.loadmat and h5py find them: the recording's file name
-// (Japanese, beyond 16 bits, long enough to be cut in the file's header) and a range
-// whose unit holds a byte that is no UTF-8.
+// (Japanese, beyond 16 bits, long enough to be cut in the file's header), a range whose
+// unit holds a byte that is no UTF-8, and an empty unit.
 TEST(MatTexts, ReadBackAsWrittenInEveryVersion) {
   TempDir dir;
   std::string long_name;
@@ -143,8 +143,9 @@ TEST(MatTexts, ReadBackAsWrittenInEveryVersion) {
       {"mat version 7.3", ExportFormat::Mat, 0, "utf-16"},
   };
   for (const std::string& name : names) {
-    RecordingSpec spec = SpecOf("MR8880", 2, 100, "500mV", "10");
+    RecordingSpec spec = SpecOf("MR8880", 3, 100, "500mV", "10");
     spec.channels[1].range = "1\x83V";
+    spec.channels[2].range = "2";  // no unit: an empty text
     const fs::path recording = Write(dir.path(), name, spec);
     for (const auto& format : formats) {
       if (!BuiltIn(format.format)) continue;
@@ -157,13 +158,18 @@ TEST(MatTexts, ReadBackAsWrittenInEveryVersion) {
           format.format == ExportFormat::Hdf5 ? ReadHdf5File(request.output) : ReadMatFile(request.output);
       ASSERT_TRUE(file.read) << file.failure;
       const std::map<std::string, std::string> texts = {
-          {"source_file", name},       {"model", "MR8880"},     {"ch1/label", "ch1"},
-          {"ch1/range_text", "500mV"}, {"ch1/unit", "mV"},      {"ch2/range_text", "1\uFFFDV"},
-          {"ch2/unit", "\uFFFDV"},     {"time_per_div", "1ms"}, {"start_date_time", "2012-10-06T10:00:00"},
+          {"source_file", name},   {"model", "MR8880"},
+          {"ch1/label", "ch1"},    {"ch1/range_text", "500mV"},
+          {"ch1/unit", "mV"},      {"ch2/range_text", "1\uFFFDV"},
+          {"ch2/unit", "\uFFFDV"}, {"ch3/unit", ""},
+          {"time_per_div", "1ms"}, {"start_date_time", "2012-10-06T10:00:00"},
       };
       for (const auto& [key, value] : texts) EXPECT_EQ(file.texts.at(key), value) << key;
       if (format.text_type == nullptr) continue;
-      for (const auto& [key, type] : file.text_types) EXPECT_EQ(type, format.text_type) << key;
+      for (const auto& [key, type] : file.text_types) {
+        if (file.texts.at(key).empty()) continue;  // an empty text has no data to tell
+        EXPECT_EQ(type, format.text_type) << key;
+      }
       if (format.mat_v5_limit_bytes == 0) continue;
       // Version 5's header: 116 bytes of text, which a reader shows as it stands.
       std::string header(116, '\0');
