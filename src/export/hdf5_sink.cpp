@@ -1,13 +1,12 @@
 // HDF5: one dataset of doubles per channel and one of the times, each as long as the
 // export, written a block at a time; the recording's information as attributes. The
-// times are the channels' dimension scale, so that h5py (ds.dims[0]), netCDF readers
-// and xarray find the time axis without being told; each dataset's unit is in "units",
-// the name those readers look for, and in "unit".
+// times are the channels' dimension scale, so that h5py (ds.dims[0]) and xarray find
+// the time axis without being told; each dataset's unit is in "units", the name CF
+// conventions and xarray look for, and in "unit".
 #include <hdf5.h>
 #include <hdf5_hl.h>
 
 #include <algorithm>
-
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -59,8 +58,8 @@ class Hid {
 
 // Compressed datasets: 65536 doubles (512 KiB) a chunk, deflated at level 1 after the
 // shuffle. Measured in bench/ (bench/results.md): level 4 took about 1.7 times the
-// processor time for a file some 15 % smaller, and chunks of 8192 doubles nearly twice the
-// time and twice the size.
+// processor time for a file some 15 % smaller, and chunks of 8192 doubles nearly twice
+// the time and twice the size.
 constexpr hsize_t kChunkRows = 65536;
 constexpr unsigned kDeflateLevel = 1;
 
@@ -162,11 +161,11 @@ class Hdf5Sink final : public SampleSink {
   }
 
   // A dataset of rows doubles, never filled before it is written: every element is
-  // written once, in order. Contiguous; compressed, in chunks that the shuffle (each
-  // byte of the doubles with its like) and deflate work on. A chunk is written whole
-  // once its last row arrives: its rows come a block at a time, and a chunk that a block
+  // written once, in order. Contiguous; or, compressed, in chunks that the shuffle (each
+  // byte of the doubles with its like) and deflate work on. A chunk is deflated and
+  // written once complete; its rows come a block at a time, and a chunk that a block
   // leaves unfinished waits in the dataset's chunk cache (1 MiB by default) for the
-  // next, so a chunk fits that cache; else it would be deflated, written, read back and
+  // next. So a chunk fits that cache: else it would be deflated, written, read back and
   // inflated at every block's end.
   Hid Dataset(const std::string& name, std::int64_t rows) {
     const hsize_t size = static_cast<hsize_t>(rows);
