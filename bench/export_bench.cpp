@@ -1,7 +1,9 @@
 // One export, or its floor, per process, so that time and peak memory belong to it
 // alone. bench/run merges merge_bench's "large" case and exports the merged file.
 //
-//   export_bench export FORMAT FILE OUT   exports FILE (csv, hdf5 or mat) to OUT
+//   export_bench export FORMAT FILE OUT [--compress]
+//                                         exports FILE (csv, hdf5 or mat) to OUT; HDF5
+//                                         compressed with --compress
 //   export_bench floor FILE OUT BYTES     reads FILE's data section a block at a time
 //                                         and writes BYTES bytes to OUT, flushed and
 //                                         renamed like an export
@@ -35,17 +37,19 @@ int Fail(const Error& error) {
   return 1;
 }
 
-int Export(const std::string& format_name, const fs::path& file, const fs::path& out) {
+int Export(const std::string& format_name, const fs::path& file, const fs::path& out, bool compress) {
   const auto format = ExportFormatNamed(format_name);
   if (!format) return Fail(format.error());
   const auto start = Clock::now();
   ExportObserver quiet;
-  const auto exported = ExportRecording({file, out, *format}, quiet);
+  ExportRequest request{file, out, *format};
+  request.options.compress = compress;
+  const auto exported = ExportRecording(request, quiet);
   if (!exported) return Fail(exported.error());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::cout << "format=" << format_name << " seconds=" << seconds << " cpu_seconds=" << bench::CpuSeconds()
-            << " rows=" << exported->rows << " channels=" << exported->columns << " bytes=" << fs::file_size(out)
-            << " peak_rss_kb=" << bench::PeakMemoryKb() << "\n";
+  std::cout << "format=" << format_name << (compress ? " compressed=1" : "") << " seconds=" << seconds
+            << " cpu_seconds=" << bench::CpuSeconds() << " rows=" << exported->rows << " channels=" << exported->columns
+            << " bytes=" << fs::file_size(out) << " peak_rss_kb=" << bench::PeakMemoryKb() << "\n";
   return 0;
 }
 
@@ -84,8 +88,10 @@ int Floor(const fs::path& file, const fs::path& out, std::uint64_t bytes) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
   const auto path = [](const std::string& text) { return platform::PathFromUtf8(text); };
-  if (args.size() == 4 && args[0] == "export") return Export(args[1], path(args[2]), path(args[3]));
+  if ((args.size() == 4 || (args.size() == 5 && args[4] == "--compress")) && args[0] == "export") {
+    return Export(args[1], path(args[2]), path(args[3]), args.size() == 5);
+  }
   if (args.size() == 4 && args[0] == "floor") return Floor(path(args[1]), path(args[2]), std::stoull(args[3]));
-  std::cerr << "usage: export_bench export csv|hdf5|mat FILE OUT | floor FILE OUT BYTES\n";
+  std::cerr << "usage: export_bench export csv|hdf5|mat FILE OUT [--compress] | floor FILE OUT BYTES\n";
   return 2;
 }

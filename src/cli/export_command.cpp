@@ -32,6 +32,7 @@ struct ExportOptions {
   std::optional<std::string> to;
   std::string delimiter = ",";
   bool counts = false;
+  bool compress = false;
 };
 
 // "ch3,ch5" -> {"ch3", "ch5"}; blanks around a label are no part of it.
@@ -101,6 +102,11 @@ int RunExport(const ExportOptions& options, CommandContext& context) {
   if (options.to) request.to_seconds = SecondsOf(*options.to);
   request.options.delimiter = *delimiter;
   request.counts = options.counts;
+  if (options.compress && *format != ExportFormat::Hdf5) {
+    const Message reason = Msg(MessageId::CompressedOnlyHdf5, EntryOf(BuiltInExportFormats(), *format).title);
+    return Fail(MakeError(ErrorKind::Usage, Msg(MessageId::OptionReason, "--compress", reason)), context);
+  }
+  request.options.compress = options.compress;
   const bool to_standard_output = options.output == kStandardOutput;
   if (to_standard_output) {
     if (*format != ExportFormat::Csv) {
@@ -153,6 +159,8 @@ void AddExportCommand(CLI::App& app, CommandContext& context) {
       ->capture_default_str();
   command->add_flag("--counts", options->counts,
                     "Write each channel's decoded sample values (unit \"count\") instead of physical values");
+  command->add_flag("--compress", options->compress,
+                    "HDF5: write chunked datasets, shuffled and deflated (smaller, slower to write)");
   command->callback([options, &context] { context.exit_code = RunExport(*options, context); });
 }
 

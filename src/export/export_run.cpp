@@ -197,6 +197,9 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
   if (request.stream && request.format != ExportFormat::Csv) {
     return MakeError(ErrorKind::Usage, Msg(MessageId::NotToStandardOutput, entry.title));
   }
+  if (request.options.compress && request.format != ExportFormat::Hdf5) {
+    return MakeError(ErrorKind::Usage, Msg(MessageId::CompressedOnlyHdf5, entry.title));
+  }
   auto source = OpenRecordingSource(request.source);
   if (!source) return source.error();
   const std::string name = DisplayPath(request.source);

@@ -62,15 +62,15 @@ std::filesystem::path DefaultExportPath(const std::filesystem::path& source, Exp
 /// Writes a recording's samples, in physical units with the time from the trigger, in
 /// one format, reading and writing a block at a time so that memory stays bounded
 /// whatever the record's length. Every check comes before the output is created: the
-/// format (Usage when the build has no writer for it), the recording
-/// (OpenRecordingSource), the channels (Invalid: a label the recording does not have, or
-/// one named twice), the scale (Unusable when a chosen channel's values have no physical
-/// value: counts per division 0, a range without a usable number; request.counts writes
-/// the sample values instead), the time window (Invalid when it holds no sample) and the
-/// output (Invalid when it is the recording itself). The file is written under a
-/// temporary name beside the output and renamed over it only when complete: a failure,
-/// a cancel (Cancelled) included, leaves nothing behind and an earlier file at the
-/// output unchanged.
+/// format (Usage when the build has no writer for it, or when it is asked to compress
+/// a format other than HDF5), the recording (OpenRecordingSource), the channels
+/// (Invalid: a label the recording does not have, or one named twice), the scale
+/// (Unusable when a chosen channel's values have no physical value: counts per division
+/// 0, a range without a usable number; request.counts writes the sample values
+/// instead), the time window (Invalid when it holds no sample) and the output (Invalid
+/// when it is the recording itself). The file is written under a temporary name beside
+/// the output and renamed over it only when complete: a failure, a cancel (Cancelled)
+/// included, leaves nothing behind and an earlier file at the output unchanged.
 Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserver& observer,
                                       ExportFormatTable formats = BuiltInExportFormats());
 

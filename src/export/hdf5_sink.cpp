@@ -1,7 +1,12 @@
 // HDF5: one dataset of doubles per channel and one of the times, each as long as the
-// export, written a block at a time; the recording's information as attributes.
+// export, written a block at a time; the recording's information as attributes. The
+// times are the channels' dimension scale, so that h5py (ds.dims[0]) and xarray find
+// the time axis without being told; each dataset's unit is in "units", the name CF
+// conventions and xarray look for, and in "unit".
 #include <hdf5.h>
+#include <hdf5_hl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -51,9 +56,16 @@ class Hid {
   herr_t (*close_)(hid_t) = nullptr;
 };
 
+// Compressed datasets: 65536 doubles (512 KiB) a chunk, deflated at level 1 after the
+// shuffle. Measured in bench/ (bench/results.md): level 4 took about 1.7 times the
+// processor time for a file some 15 % smaller, and chunks of 8192 doubles nearly twice
+// the time and twice the size.
+constexpr hsize_t kChunkRows = 65536;
+constexpr unsigned kDeflateLevel = 1;
+
 class Hdf5Sink final : public SampleSink {
  public:
-  explicit Hdf5Sink(StagedOutputFile& output) : output_(output) {}
+  Hdf5Sink(StagedOutputFile& output, const SinkOptions& options) : output_(output), compress_(options.compress) {}
   Hdf5Sink(const Hdf5Sink&) = delete;
   Hdf5Sink& operator=(const Hdf5Sink&) = delete;
   ~Hdf5Sink() override { (void)CloseAll(); }
@@ -63,6 +75,9 @@ class Hdf5Sink final : public SampleSink {
     // The library's own report goes to stderr, which the window does not have; its
     // failures come back as values and are named here.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    if (compress_ && H5Zfilter_avail(H5Z_FILTER_DEFLATE) <= 0) {
+      return MakeError(ErrorKind::Usage, Msg(MessageId::Hdf5CannotDeflate, DisplayPath(output_.target())));
+    }
     if (auto shared = output_.ShareWithLibrary(); !shared) return shared;
     errno = 0;
     const std::string path = platform::Utf8Of(output_.staging_path());
@@ -85,16 +100,18 @@ class Hdf5Sink final : public SampleSink {
     if (!StringListAttribute(root, "channels", names)) return Failure();
 
     auto time = Dataset("time", layout.rows);
-    if (!time.valid() || !StringAttribute(time.get(), "unit", "s")) return Failure();
+    if (!time.valid() || !UnitAttributes(time.get(), "s") || H5DSset_scale(time.get(), "time") < 0) {
+      return Failure();
+    }
     datasets_.push_back(std::move(time));
     for (const ExportColumn& column : layout.columns) {
       auto dataset = Dataset(column.name, layout.rows);
       const hid_t id = dataset.get();
       if (!dataset.valid() || !StringAttribute(id, "label", column.channel.label) ||
-          !StringAttribute(id, "range_text", column.channel.range_text) ||
-          !StringAttribute(id, "unit", column.channel.unit) ||
+          !StringAttribute(id, "range_text", column.channel.range_text) || !UnitAttributes(id, column.channel.unit) ||
           !NumberAttribute(id, "range_per_div", column.channel.range_per_div) ||
-          !NumberAttribute(id, "counts_per_div", layout.counts_per_div)) {
+          !NumberAttribute(id, "counts_per_div", layout.counts_per_div) ||
+          H5DSattach_scale(id, datasets_.front().get(), 0) < 0) {
         return Failure();
       }
       datasets_.push_back(std::move(dataset));
@@ -143,14 +160,26 @@ class Hdf5Sink final : public SampleSink {
     return FlushAndCloseFile(file_.get(), holder, close_file, &file_) && closed;
   }
 
-  // A dataset of rows doubles, contiguous and never filled before it is written: every
-  // element is written once, in order.
+  // A dataset of rows doubles, never filled before it is written: every element is
+  // written once, in order. Contiguous; or, compressed, in chunks that the shuffle (each
+  // byte of the doubles with its like) and deflate work on. A chunk is deflated and
+  // written once complete; its rows come a block at a time, and a chunk that a block
+  // leaves unfinished waits in the dataset's chunk cache (1 MiB by default) for the
+  // next. So a chunk fits that cache: else it would be deflated, written, read back and
+  // inflated at every block's end.
   Hid Dataset(const std::string& name, std::int64_t rows) {
     const hsize_t size = static_cast<hsize_t>(rows);
     const Hid space(H5Screate_simple(1, &size, nullptr), &H5Sclose);
     const Hid properties(H5Pcreate(H5P_DATASET_CREATE), &H5Pclose);
     if (!space.valid() || !properties.valid() || H5Pset_fill_time(properties.get(), H5D_FILL_TIME_NEVER) < 0) {
       return {};
+    }
+    if (compress_) {
+      const hsize_t chunk = std::min<hsize_t>(size, kChunkRows);
+      if (H5Pset_chunk(properties.get(), 1, &chunk) < 0 || H5Pset_shuffle(properties.get()) < 0 ||
+          H5Pset_deflate(properties.get(), kDeflateLevel) < 0) {
+        return {};
+      }
     }
     return Hid(
         H5Dcreate2(file_.get(), name.c_str(), H5T_IEEE_F64LE, space.get(), H5P_DEFAULT, properties.get(), H5P_DEFAULT),
@@ -188,6 +217,10 @@ class Hdf5Sink final : public SampleSink {
     return type.valid() && Attribute(owner, name, type.get(), &data, type.get());
   }
 
+  static bool UnitAttributes(hid_t owner, const std::string& unit) {
+    return StringAttribute(owner, "units", unit) && StringAttribute(owner, "unit", unit);
+  }
+
   static bool StringListAttribute(hid_t owner, const char* name, const std::vector<std::string>& values) {
     std::vector<std::string> texts;
     std::vector<const char*> data;
@@ -210,6 +243,7 @@ class Hdf5Sink final : public SampleSink {
   }
 
   StagedOutputFile& output_;
+  bool compress_;
   Hid file_;
   std::vector<Hid> datasets_;  // the time, then the columns
 };
@@ -217,8 +251,8 @@ class Hdf5Sink final : public SampleSink {
 }  // namespace
 
 Result<std::unique_ptr<SampleSink>> MakeHdf5Sink(StagedOutputFile& output, const ExportLayout& layout,
-                                                 const SinkOptions&) {
-  auto sink = std::make_unique<Hdf5Sink>(output);
+                                                 const SinkOptions& options) {
+  auto sink = std::make_unique<Hdf5Sink>(output, options);
   if (auto opened = sink->Open(layout); !opened) return opened.error();
   return std::unique_ptr<SampleSink>(std::move(sink));
 }

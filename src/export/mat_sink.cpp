@@ -34,14 +34,29 @@ constexpr std::uint32_t miUINT32 = 6;
 constexpr std::uint32_t miDOUBLE = 9;
 constexpr std::uint32_t miMATRIX = 14;
 constexpr std::uint32_t mxDOUBLE_CLASS = 6;
+// The header's descriptive text has 116 bytes, of which matio keeps 115 (the last ends
+// its string).
+constexpr std::size_t kHeaderTextBytes = 115;
 
 void NoLog(int, char*) {}
 
-// matio frees what a variable owns: every field is created with its own copy.
-matvar_t* Text(const char* name, const std::string& value) {
-  const std::u16string text = Utf16Of(value);
-  std::size_t dims[2] = {1, text.size()};
-  return Mat_VarCreate(name, MAT_C_CHAR, MAT_T_UINT16, 2, dims, const_cast<char16_t*>(text.data()), 0);
+// A text as each version's readers take it without being told its encoding. Version 5:
+// UTF-8 (miUTF8), which scipy.io.loadmat decodes as UTF-8 by default and MATLAB reads;
+// characters kept as 16-bit words (miUINT16) would be decoded by scipy through a
+// one-byte codec unless the reader names one, which garbles everything beyond ASCII.
+// The length is in characters, as scipy.io.savemat writes it; matio finds the bytes by
+// walking the characters. Version 7.3: UTF-16 words, as MATLAB writes them there and
+// reads them back. matio frees what a variable owns: every field is created with its
+// own copy.
+matvar_t* Text(const char* name, const std::string& value, bool version73) {
+  if (version73) {
+    const std::u16string text = Utf16Of(value);
+    std::size_t dims[2] = {1, text.size()};
+    return Mat_VarCreate(name, MAT_C_CHAR, MAT_T_UINT16, 2, dims, const_cast<char16_t*>(text.data()), 0);
+  }
+  const std::string text = ValidUtf8(value);
+  std::size_t dims[2] = {1, CodePointCount(text)};
+  return Mat_VarCreate(name, MAT_C_CHAR, MAT_T_UTF8, 2, dims, const_cast<char*>(text.c_str()), 0);
 }
 
 matvar_t* Number(const char* name, double value) {
@@ -50,20 +65,21 @@ matvar_t* Number(const char* name, double value) {
 }
 
 // info: the recording's information and, in channels, one element per column.
-matvar_t* InfoOf(const ExportLayout& layout) {
+matvar_t* InfoOf(const ExportLayout& layout, bool version73) {
+  const auto text = [version73](const char* name, const std::string& value) { return Text(name, value, version73); };
   const char* fields[] = {"model",          "start_date_time", "time_per_div", "sampling_rate_hz", "pretrigger_samples",
                           "counts_per_div", "source_file",     "first_sample", "samples",          "channels",
                           nullptr};
   std::size_t one[2] = {1, 1};
   matvar_t* info = Mat_VarCreateStruct2("info", 2, one, fields);
   if (info == nullptr) return nullptr;
-  Mat_VarSetStructFieldByName(info, "model", 0, Text("model", layout.model));
-  Mat_VarSetStructFieldByName(info, "start_date_time", 0, Text("start_date_time", layout.start_date_time));
-  Mat_VarSetStructFieldByName(info, "time_per_div", 0, Text("time_per_div", layout.time_per_div));
+  Mat_VarSetStructFieldByName(info, "model", 0, text("model", layout.model));
+  Mat_VarSetStructFieldByName(info, "start_date_time", 0, text("start_date_time", layout.start_date_time));
+  Mat_VarSetStructFieldByName(info, "time_per_div", 0, text("time_per_div", layout.time_per_div));
   Mat_VarSetStructFieldByName(info, "sampling_rate_hz", 0, Number("sampling_rate_hz", layout.sampling_rate_hz));
   Mat_VarSetStructFieldByName(info, "pretrigger_samples", 0, Number("pretrigger_samples", layout.pretrigger_samples));
   Mat_VarSetStructFieldByName(info, "counts_per_div", 0, Number("counts_per_div", layout.counts_per_div));
-  Mat_VarSetStructFieldByName(info, "source_file", 0, Text("source_file", layout.source_name));
+  Mat_VarSetStructFieldByName(info, "source_file", 0, text("source_file", layout.source_name));
   Mat_VarSetStructFieldByName(info, "first_sample", 0,
                               Number("first_sample", static_cast<double>(layout.first_sample)));
   Mat_VarSetStructFieldByName(info, "samples", 0, Number("samples", static_cast<double>(layout.rows)));
@@ -74,10 +90,10 @@ matvar_t* InfoOf(const ExportLayout& layout) {
   matvar_t* channels = Mat_VarCreateStruct2("channels", 2, row, channel_fields);
   for (std::size_t j = 0; j < layout.columns.size(); ++j) {
     const ExportColumn& column = layout.columns[j];
-    Mat_VarSetStructFieldByName(channels, "name", j, Text("name", column.name));
-    Mat_VarSetStructFieldByName(channels, "label", j, Text("label", column.channel.label));
-    Mat_VarSetStructFieldByName(channels, "range_text", j, Text("range_text", column.channel.range_text));
-    Mat_VarSetStructFieldByName(channels, "unit", j, Text("unit", column.channel.unit));
+    Mat_VarSetStructFieldByName(channels, "name", j, text("name", column.name));
+    Mat_VarSetStructFieldByName(channels, "label", j, text("label", column.channel.label));
+    Mat_VarSetStructFieldByName(channels, "range_text", j, text("range_text", column.channel.range_text));
+    Mat_VarSetStructFieldByName(channels, "unit", j, text("unit", column.channel.unit));
     Mat_VarSetStructFieldByName(channels, "range_per_div", j, Number("range_per_div", column.channel.range_per_div));
     Mat_VarSetStructFieldByName(channels, "counts_per_div", j, Number("counts_per_div", layout.counts_per_div));
   }
@@ -141,7 +157,10 @@ class MatSink final : public SampleSink {
     // matio's own reports would go to stderr, which the window does not have.
     Mat_LogInitFunc("memmerge", &NoLog);
     if (auto shared = output_.ShareWithLibrary(); !shared) return shared;
-    const std::string header = "MATLAB 5.0 MAT-file, exported by memmerge from " + ValidUtf8(layout_.source_name);
+    // Cut where matio would cut it, a character could be cut in two and the text no
+    // longer decode.
+    const std::string header =
+        Utf8Prefix("MATLAB 5.0 MAT-file, exported by memmerge from " + layout_.source_name, kHeaderTextBytes);
     errno = 0;
     const std::string path = platform::Utf8Of(output_.staging_path());
     mat_ = Mat_CreateVer(path.c_str(), header.c_str(), version73_ ? MAT_FT_MAT73 : MAT_FT_MAT5);
@@ -149,7 +168,7 @@ class MatSink final : public SampleSink {
 #ifdef MEMMERGE_WITH_HDF5
     if (version73_) file73_ = Hdf5FileNamed(path);
 #endif
-    matvar_t* info = InfoOf(layout_);
+    matvar_t* info = InfoOf(layout_, version73_);
     if (info == nullptr) return Failure();
     const int written = Mat_VarWrite(mat_, info, MAT_COMPRESSION_NONE);
     Mat_VarFree(info);

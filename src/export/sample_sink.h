@@ -49,6 +49,8 @@ struct RowBlock {
 /// What a format needs besides the layout.
 struct SinkOptions {
   char delimiter = ',';  // CSV
+  /// HDF5: chunked datasets, shuffled and deflated. Other formats refuse it (Usage).
+  bool compress = false;
   /// A MAT file is written as version 7.3 (HDF5) when a variable's data passes this
   /// many bytes; version 5 holds no more.
   std::uint64_t mat_v5_limit_bytes = (std::uint64_t{1} << 31) - 1024;

@@ -89,4 +89,21 @@ std::u16string Utf16Of(std::string_view text) {
   return out;
 }
 
+std::size_t CodePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); ++count) (void)NextCodePoint(text, i);
+  return count;
+}
+
+std::string Utf8Prefix(std::string_view text, std::size_t max_bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::string next;
+    AppendUtf8(next, NextCodePoint(text, i));
+    if (out.size() + next.size() > max_bytes) break;
+    out += next;
+  }
+  return out;
+}
+
 }  // namespace memmerge

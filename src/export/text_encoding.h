@@ -14,4 +14,11 @@ std::string ValidUtf8(std::string_view text);
 /// U+FFFD.
 std::u16string Utf16Of(std::string_view text);
 
+/// How many characters (code points) ValidUtf8(text) holds.
+std::size_t CodePointCount(std::string_view text);
+
+/// The longest start of ValidUtf8(text) of at most max_bytes bytes that ends on a
+/// character's boundary.
+std::string Utf8Prefix(std::string_view text, std::size_t max_bytes);
+
 }  // namespace memmerge

@@ -120,7 +120,7 @@ std::map<std::string, fs::path> RoundTripRecordings(const fs::path& dir) {
   slave.time_per_div = "2ms";
   const fs::path slave_path = Write(dir, "B8835.MEM", slave);
   recordings["merged MR8880 + 8835"] =
-      Merged(recordings["MR8880"], slave_path, dir / platform::PathFromUtf8("ΣMIXED.MEM"));
+      Merged(recordings["MR8880"], slave_path, dir / platform::PathFromUtf8("Σ混合波形.MEM"));
   // 16 master channels and 2 slave channels: the slave's blocks follow block 16.
   const fs::path wide = Write(dir, "W16.MEM", SpecOf("8835", 16, 900, "1V", "10"));
   const fs::path wide_slave = Write(dir, "W2.MEM", SpecOf("8835", 2, 900, "5V", "10", 8000));

@@ -21,12 +21,14 @@ struct FormatCase {
   ExportFormat format;
   char delimiter = ',';
   std::uint64_t mat_v5_limit_bytes = SinkOptions{}.mat_v5_limit_bytes;
+  bool compress = false;
 };
 
 const FormatCase kFormats[] = {
     {"csv", ExportFormat::Csv},
     {"csv with tabs", ExportFormat::Csv, '\t'},
     {"hdf5", ExportFormat::Hdf5},
+    {"hdf5 compressed", ExportFormat::Hdf5, ',', SinkOptions{}.mat_v5_limit_bytes, true},
     {"mat version 5", ExportFormat::Mat},
     // A limit of 0 bytes puts even a short record into a version 7.3 file.
     {"mat version 7.3", ExportFormat::Mat, ',', 0},
@@ -81,6 +83,7 @@ TEST(ExportRoundTrip, EveryValueReadsBackAsItsWordTimesTheScale) {
       request.format = format.format;
       request.options.delimiter = format.delimiter;
       request.options.mat_v5_limit_bytes = format.mat_v5_limit_bytes;
+      request.options.compress = format.compress;
       request.block_samples = 777;  // several blocks and a short last one
       ExportObserver observer;
       const auto exported = ExportRecording(request, observer);
@@ -132,6 +135,7 @@ TEST(ExportRoundTrip, CountsAreTheDecodedSampleValuesInEveryFormat) {
       request.counts = true;
       request.options.delimiter = format.delimiter;
       request.options.mat_v5_limit_bytes = format.mat_v5_limit_bytes;
+      request.options.compress = format.compress;
       request.block_samples = 777;
       ExportObserver observer;
       const auto exported = ExportRecording(request, observer);

@@ -1,7 +1,11 @@
 #include "file_readers.h"
 
+#include <cstdint>
+#include <utility>
+
 #ifdef MEMMERGE_WITH_HDF5
 #include <hdf5.h>
+#include <hdf5_hl.h>
 #endif
 #ifdef MEMMERGE_WITH_MATIO
 #include <matio.h>
@@ -49,6 +53,50 @@ std::vector<std::string> StringListAttribute(hid_t owner, const char* name) {
   return values;
 }
 
+// The name of the first dimension scale attached to the dataset's dimension 0.
+std::string AttachedScale(hid_t dataset) {
+  std::string name;
+  const auto named = [](hid_t, unsigned, hid_t scale, void* found) -> herr_t {
+    char text[256] = {};
+    if (H5DSget_scale_name(scale, text, sizeof text) < 0) return -1;
+    *static_cast<std::string*>(found) = text;
+    return 1;  // the first is enough
+  };
+  if (H5DSget_num_scales(dataset, 0) > 0) H5DSiterate_scales(dataset, 0, nullptr, named, &name);
+  return name;
+}
+
+std::string Storage(hid_t dataset) {
+  const hid_t properties = H5Dget_create_plist(dataset);
+  std::string storage;
+  if (H5Pget_layout(properties) == H5D_CONTIGUOUS) {
+    storage = "contiguous";
+  } else if (H5Pget_layout(properties) == H5D_CHUNKED) {
+    hsize_t chunk = 0;
+    H5Pget_chunk(properties, 1, &chunk);
+    storage = "chunked " + std::to_string(chunk);
+    for (int f = 0; f < H5Pget_nfilters(properties); ++f) {
+      unsigned flags = 0;
+      std::size_t count = 4;
+      unsigned values[4] = {};
+      char name[64] = {};
+      const H5Z_filter_t filter =
+          H5Pget_filter2(properties, static_cast<unsigned>(f), &flags, &count, values, sizeof name, name, nullptr);
+      if (filter == H5Z_FILTER_SHUFFLE) {
+        storage += ", shuffle";
+      } else if (filter == H5Z_FILTER_DEFLATE && count == 1) {
+        storage += ", deflate " + std::to_string(values[0]);
+      } else {
+        storage += ", filter " + std::to_string(filter);
+      }
+    }
+  } else {
+    storage = "layout " + std::to_string(H5Pget_layout(properties));
+  }
+  H5Pclose(properties);
+  return storage;
+}
+
 std::vector<double> Dataset(hid_t file, const std::string& name) {
   const hid_t dataset = H5Dopen2(file, name.c_str(), H5P_DEFAULT);
   if (dataset < 0) return {};
@@ -62,17 +110,59 @@ std::vector<double> Dataset(hid_t file, const std::string& name) {
 #endif
 
 #ifdef MEMMERGE_WITH_MATIO
-std::string Text(matvar_t* field) {
-  if (field == nullptr || field->class_type != MAT_C_CHAR || field->data == nullptr) return "<no text>";
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+  } else if (code < 0x10000) {
+    out += {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (code & 0x3F))};
+  } else {
+    out += {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+  }
+}
+
+// UTF-16 words as UTF-8; a lone surrogate as "?", which no test expects.
+std::string Utf8OfUtf16(const std::uint16_t* words, std::size_t count) {
   std::string text;
-  const std::size_t count = field->nbytes / field->data_size;
   for (std::size_t i = 0; i < count; ++i) {
-    const unsigned code = field->data_size == 2 ? static_cast<const std::uint16_t*>(field->data)[i]
-                                                : static_cast<const std::uint8_t*>(field->data)[i];
-    // The tests' texts are ASCII but for the Σ of merged files' names.
-    text += code < 0x80 ? std::string(1, static_cast<char>(code)) : code == 0x03A3 ? "Σ" : "?";
+    const char32_t word = words[i];
+    if (word >= 0xD800 && word < 0xDC00 && i + 1 < count && words[i + 1] >= 0xDC00 && words[i + 1] < 0xE000) {
+      AppendUtf8(text, 0x10000 + ((word - 0xD800) << 10) + (words[i + 1] - 0xDC00));
+      ++i;
+    } else {
+      AppendUtf8(text, word >= 0xD800 && word < 0xE000 ? U'?' : word);
+    }
   }
   return text;
+}
+
+std::size_t Characters(const std::string& utf8) {
+  std::size_t count = 0;
+  for (const char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return count;
+}
+
+// A char variable's text and how it is kept. A reader takes the variable's length
+// (its dimensions) as characters: UTF-16 words, or for UTF-8 whole characters, which
+// scipy.io.loadmat requires to match what it decodes.
+std::pair<std::string, std::string> Text(matvar_t* field) {
+  if (field == nullptr || field->class_type != MAT_C_CHAR) return {"<no text>", ""};
+  const std::size_t length = field->rank == 2 ? field->dims[0] * field->dims[1] : 0;
+  if (field->data == nullptr) return {length == 0 ? "" : "<no data>", ""};
+  if (field->data_type == MAT_T_UTF8) {
+    const std::string text(static_cast<const char*>(field->data), field->nbytes);
+    if (Characters(text) != length) return {"<length " + std::to_string(length) + " for " + text + ">", "utf-8"};
+    return {text, "utf-8"};
+  }
+  if (field->data_type == MAT_T_UINT16 || field->data_type == MAT_T_UTF16) {
+    const std::size_t count = field->nbytes / 2;
+    if (count != length) return {"<length " + std::to_string(length) + " for " + std::to_string(count) + ">", ""};
+    return {Utf8OfUtf16(static_cast<const std::uint16_t*>(field->data), count), "utf-16"};
+  }
+  return {"<type " + std::to_string(field->data_type) + ">", std::to_string(field->data_type)};
 }
 
 double Number(matvar_t* field) {
@@ -102,16 +192,26 @@ LibraryFile ReadHdf5File(const std::filesystem::path& path) {
   for (const std::string& name : read.channel_names) {
     read.columns[name] = Dataset(file, name);
     const hid_t dataset = H5Dopen2(file, name.c_str(), H5P_DEFAULT);
-    for (const char* attribute : {"label", "range_text", "unit"}) {
+    for (const char* attribute : {"label", "range_text", "unit", "units"}) {
       read.texts[name + "/" + attribute] = StringAttribute(dataset, attribute);
     }
     for (const char* attribute : {"range_per_div", "counts_per_div"}) {
       read.numbers[name + "/" + attribute] = NumberAttribute(dataset, attribute);
     }
+    read.time_axis[name] = AttachedScale(dataset);
+    read.storage[name] = Storage(dataset);
     H5Dclose(dataset);
   }
   const hid_t time = H5Dopen2(file, "time", H5P_DEFAULT);
   read.texts["time/unit"] = StringAttribute(time, "unit");
+  read.texts["time/units"] = StringAttribute(time, "units");
+  if (H5DSis_scale(time) > 0) {
+    char name[256] = {};
+    read.time_axis["time"] = H5DSget_scale_name(time, name, sizeof name) >= 0 ? name : "<no name>";
+  } else {
+    read.time_axis["time"] = "not a scale";
+  }
+  read.storage["time"] = Storage(time);
   H5Dclose(time);
   H5Fclose(file);
   read.read = true;
@@ -136,8 +236,14 @@ LibraryFile ReadMatFile(const std::filesystem::path& path) {
     Mat_Close(mat);
     return read;
   }
+  const auto text = [&](const std::string& key, matvar_t* field) {
+    auto [value, type] = Text(field);
+    read.texts[key] = value;
+    read.text_types[key] = type;
+    return value;
+  };
   for (const char* name : {"model", "start_date_time", "time_per_div", "source_file"}) {
-    read.texts[name] = Text(Mat_VarGetStructFieldByName(info, name, 0));
+    text(name, Mat_VarGetStructFieldByName(info, name, 0));
   }
   for (const char* name : {"sampling_rate_hz", "pretrigger_samples", "counts_per_div", "first_sample", "samples"}) {
     read.numbers[name] = Number(Mat_VarGetStructFieldByName(info, name, 0));
@@ -145,10 +251,11 @@ LibraryFile ReadMatFile(const std::filesystem::path& path) {
   matvar_t* channels = Mat_VarGetStructFieldByName(info, "channels", 0);
   const std::size_t count = channels != nullptr ? channels->dims[0] * channels->dims[1] : 0;
   for (std::size_t j = 0; j < count; ++j) {
-    const std::string name = Text(Mat_VarGetStructFieldByName(channels, "name", j));
+    const std::string name =
+        text("channels(" + std::to_string(j + 1) + ").name", Mat_VarGetStructFieldByName(channels, "name", j));
     read.channel_names.push_back(name);
     for (const char* field : {"label", "range_text", "unit"}) {
-      read.texts[name + "/" + field] = Text(Mat_VarGetStructFieldByName(channels, field, j));
+      text(name + "/" + field, Mat_VarGetStructFieldByName(channels, field, j));
     }
     for (const char* field : {"range_per_div", "counts_per_div"}) {
       read.numbers[name + "/" + field] = Number(Mat_VarGetStructFieldByName(channels, field, j));

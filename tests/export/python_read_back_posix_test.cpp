@@ -1,6 +1,6 @@
 // The files as a user's Python reads them: h5py for HDF5 and MATLAB 7.3 files,
-// scipy.io.loadmat for MATLAB 5 files. Skipped, saying why, where Python or those
-// modules are missing.
+// scipy.io.loadmat with its defaults for MATLAB 5 files, xarray where it is installed.
+// Skipped, saying why, where Python, h5py or scipy are missing.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -43,6 +43,7 @@ TEST(ExportPythonReadBack, H5pyAndScipyReadEveryValue) {
     const Expected expected = ExpectedOf(recording);
     const std::string stem = (dir / ("case" + std::to_string(n++))).string();
     WriteExpected(expected, stem + ".expected");
+    std::ofstream(stem + ".source") << recording.filename().string();
     std::ofstream(stem + ".labels") << [&] {
       std::string labels;
       for (const auto& label : expected.labels) labels += label + "\n";
@@ -52,12 +53,15 @@ TEST(ExportPythonReadBack, H5pyAndScipyReadEveryValue) {
       const char* suffix;
       ExportFormat format;
       std::uint64_t limit;
-    } outputs[] = {{".h5", ExportFormat::Hdf5, SinkOptions{}.mat_v5_limit_bytes},
-                   {".v5.mat", ExportFormat::Mat, SinkOptions{}.mat_v5_limit_bytes},
-                   {".v73.mat", ExportFormat::Mat, 0}};
+      bool compress;
+    } outputs[] = {{".h5", ExportFormat::Hdf5, SinkOptions{}.mat_v5_limit_bytes, false},
+                   {".z.h5", ExportFormat::Hdf5, SinkOptions{}.mat_v5_limit_bytes, true},
+                   {".v5.mat", ExportFormat::Mat, SinkOptions{}.mat_v5_limit_bytes, false},
+                   {".v73.mat", ExportFormat::Mat, 0, false}};
     for (const auto& output : outputs) {
       ExportRequest request{recording, stem + output.suffix, output.format};
       request.options.mat_v5_limit_bytes = output.limit;
+      request.options.compress = output.compress;
       ExportObserver observer;
       const auto exported = ExportRecording(request, observer);
       ASSERT_TRUE(exported) << EnglishText(exported.error());

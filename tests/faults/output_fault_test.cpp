@@ -216,10 +216,22 @@ TEST(OutputFaults, AnExportTheDiskStopsLeavesNothing) {
       {"file system full", [](const fs::path& out) { return MountTinyFileSystem(out, kSizeLimit); },
        "No space left on device"},
   };
+  // Compressed HDF5 writes its chunks from the library's cache, some only as the file
+  // closes.
+  struct Format {
+    ExportFormat format;
+    bool compress;
+  };
+  std::vector<Format> formats;
+  for (const ExportFormatEntry& format : BuiltInExportFormats()) {
+    if (format.make == nullptr) continue;
+    formats.push_back({format.format, false});
+    if (format.format == ExportFormat::Hdf5) formats.push_back({format.format, true});
+  }
   for (const auto& c : cases) {
-    for (const ExportFormatEntry& format : BuiltInExportFormats()) {
-      if (format.make == nullptr) continue;
-      SCOPED_TRACE(std::string(c.name) + ", " + std::string(format.name));
+    for (const Format& format : formats) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::string(EntryOf(BuiltInExportFormats(), format.format).name) +
+                   (format.compress ? " compressed" : ""));
       RunFixture f;
       f.Add(kMaster, "A1.MEM", "10:00:00", kLargeSamples);
       const fs::path output = f.out / "earlier";
@@ -227,7 +239,9 @@ TEST(OutputFaults, AnExportTheDiskStopsLeavesNothing) {
         if (std::string failure = c.in_child(f.out); !failure.empty()) return failure;
         WriteBytes(output, kEarlier);
         ExportObserver quiet;
-        const auto exported = ExportRecording({f.Source(kMaster, "A1.MEM"), output, format.format}, quiet);
+        ExportRequest request{f.Source(kMaster, "A1.MEM"), output, format.format};
+        request.options.compress = format.compress;
+        const auto exported = ExportRecording(request, quiet);
         std::string names;
         for (const auto& entry : fs::directory_iterator(f.out)) names += entry.path().filename().string() + " ";
         const bool intact = ReadBytes(output) == kEarlier;

@@ -192,9 +192,13 @@ TEST(ProcessEnd, AProcessWhoseLibraryWritesFailedEndsNormally) {
     const char* name;
     ExportFormat format;
     std::uint64_t mat_v5_limit_bytes;
+    bool compress = false;
   };
   std::vector<Case> cases;
-  if (Available(ExportFormat::Hdf5)) cases.push_back({"HDF5", ExportFormat::Hdf5, 0});
+  if (Available(ExportFormat::Hdf5)) {
+    cases.push_back({"HDF5", ExportFormat::Hdf5, 0});
+    cases.push_back({"HDF5 compressed", ExportFormat::Hdf5, 0, true});
+  }
   if (Available(ExportFormat::Mat)) {
     cases.push_back({"MAT 7.3", ExportFormat::Mat, 1024});
     cases.push_back({"MAT 5", ExportFormat::Mat, SinkOptions().mat_v5_limit_bytes});
@@ -212,6 +216,7 @@ TEST(ProcessEnd, AProcessWhoseLibraryWritesFailedEndsNormally) {
           for (const char* name : {"first", "second"}) {
             ExportRequest request{f.Source(kMaster, "A1.MEM"), f.out / name, c.format};
             request.options.mat_v5_limit_bytes = c.mat_v5_limit_bytes;
+            request.options.compress = c.compress;
             ExportObserver quiet;
             const auto exported = ExportRecording(request, quiet);
             report += exported ? std::string("exported\n") : EnglishText(exported.error()) + "\n";
