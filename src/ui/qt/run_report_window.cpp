@@ -23,8 +23,8 @@ QDialog* ShowRunReport(QWidget* parent, const RunReport& report) {
     text = new QPlainTextEdit(dialog);
     text->setObjectName(QStringLiteral("RunReportText"));
     text->setReadOnly(true);
-    // A long reason stays on its line, to be read across or copied whole.
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Wrapped to the window, so that every reason shows; a copy keeps one line each.
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);

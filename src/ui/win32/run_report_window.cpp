@@ -54,11 +54,10 @@ LRESULT CALLBACK ReportProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       window = new ReportWindow;
       ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
       const HINSTANCE instance = reinterpret_cast<CREATESTRUCTW*>(lparam)->hInstance;
-      // Long reasons stay on their lines, to be read across or copied whole.
+      // Wrapped to the window, so that every reason shows; a copy keeps one line each.
       window->text = ::CreateWindowExW(
           WS_EX_CLIENTEDGE, L"EDIT", L"",
-          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
-              ES_AUTOVSCROLL | ES_NOHIDESEL,
+          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL,
           0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRunReportTextId)), instance, nullptr);
       window->close =
           ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
