@@ -135,7 +135,8 @@ void Form01::Command4_Click() {
   last_run_report_ = std::move(report);
   StatusLine().SetCaption(Japanese(status));
   status_shows_selection_problem_ = false;
-  if (!last_run_report_.empty() && report_handler_) report_handler_(last_run_report_);
+  // A run that the end of the program stopped shows nothing more: the window goes.
+  if (!last_run_report_.empty() && report_handler_ && !end_requested_) report_handler_(last_run_report_);
 }
 
 }  // namespace memmerge::ui

@@ -126,6 +126,26 @@ TEST(Form01RunReport, ACleanRunShowsNoReportAndTheNextRunForgetsTheLast) {
   EXPECT_EQ(form.StatusLine().caption(), "変換終了: 合成 1 件、相手なし 0 件、失敗 0 件");
 }
 
+// The program asked to end during a run: the report is kept, but no window opens as
+// the window goes.
+TEST(Form01RunReport, ARunStoppedByTheEndOfTheProgramShowsNoReport) {
+  Folders f;
+  WriteShortFile(f.dir / "m" / "Z.MEM");
+  Write(f.dir / "m" / "A1.MEM", WithSamples("10:00:00"));
+  Write(f.dir / "s" / "B1.MEM", WithSamples("10:00:00"));
+  Form01 form(f.dir.path());
+  f.Open(form);
+  Form01::MergeRunHooks hooks;
+  hooks.process_pending_events = [&] { form.Command5().Click(); };
+  form.SetMergeRunHooks(hooks);
+  int shown = 0;
+  form.SetRunReportHandler([&](const RunReport&) { ++shown; });
+  form.Command4().Click();
+  EXPECT_TRUE(form.end_requested());
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(form.last_run_report().lines().size(), 1u);
+}
+
 // Reading a folder names the files it could not read and why, until a file is shown.
 TEST(Form01RunReport, AFolderWithUnreadFilesSaysSoInTheStatusLine) {
   Folders f;
