@@ -144,7 +144,7 @@ TEST(Platform, RenameOverReplacesAndRemoveFileDeletes) {
 // One level only: a missing parent is named, as is a name already taken.
 TEST(Platform, MakeDirectoryMakesOneLevel) {
   TempDir dir;
-  const std::filesystem::path folder = dir / PathFromUtf8("出力");
+  const std::filesystem::path folder = dir.path() / PathFromUtf8("出力");
   ASSERT_TRUE(MakeDirectory(folder));
   EXPECT_TRUE(std::filesystem::is_directory(folder));
   const auto again = MakeDirectory(folder);
