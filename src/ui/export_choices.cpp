@@ -1,5 +1,7 @@
 #include "ui/export_choices.h"
 
+#include "export/export_run.h"
+
 namespace memmerge::ui {
 
 std::vector<OfferedExportFormat> OfferedExportFormats(ExportFormatTable table) {
@@ -11,6 +13,10 @@ std::vector<OfferedExportFormat> OfferedExportFormats(ExportFormatTable table) {
         {entry.format, Japanese(Msg(entry.filter)) + " (" + pattern + ")", pattern, std::string(entry.extension)});
   }
   return offered;
+}
+
+std::filesystem::path SuggestedExportPath(const std::filesystem::path& recording) {
+  return recording.parent_path() / DefaultExportPath(recording, ExportFormat::Csv).filename();
 }
 
 std::filesystem::path WithExportExtension(std::filesystem::path chosen, const OfferedExportFormat& offered) {

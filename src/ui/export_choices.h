@@ -22,6 +22,11 @@ struct OfferedExportFormat {
 /// is the dialog's choice at start.
 std::vector<OfferedExportFormat> OfferedExportFormats(ExportFormatTable table);
 
+/// Where the save dialog starts: in the recording's folder, which the user looks at
+/// already, the recording's name with .csv. A read-only medium shows itself there when
+/// the file is written, with the reason.
+std::filesystem::path SuggestedExportPath(const std::filesystem::path& recording);
+
 /// The name the user chose, with the chosen format's extension added when it has none;
 /// a name with an extension of its own keeps it.
 std::filesystem::path WithExportExtension(std::filesystem::path chosen, const OfferedExportFormat& offered);

@@ -44,7 +44,8 @@ std::filesystem::path Form01::CurrentDirectory() {
   return error ? std::filesystem::path(".") : current;
 }
 
-Form01::Form01(const std::filesystem::path& start_directory) {
+Form01::Form01(const std::filesystem::path& start_directory, std::string default_output_prefix)
+    : default_output_prefix_(std::move(default_output_prefix)) {
   for (const ControlLayout& row : Form01Layout()) {
     owned_.push_back(MakeControl(row, start_directory));
     Control* control = owned_.back().get();
@@ -57,7 +58,7 @@ Form01::Form01(const std::filesystem::path& start_directory) {
   }
   // Like the lists' directory, the output prefix depends on the machine rather than on
   // the table: the platform's temporary directory.
-  Text1().SetText(DefaultOutputPrefix());
+  Text1().SetText(default_output_prefix_);
   for (int s = 0; s < kSides; ++s) {
     sides_[s].read_error = NoFileSelected(s);
   }

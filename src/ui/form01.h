@@ -16,12 +16,14 @@
 #include "catalogue/recording_catalogue.h"
 #include "memfile/recording_header.h"
 #include "merge/merge_run.h"
+#include "merge/output_path.h"
 #include "ui/control.h"
 #include "ui/control_id.h"
 #include "ui/controls.h"
 #include "ui/file_system_lists.h"
 #include "ui/form01_layout.h"
 #include "ui/observable.h"
+#include "ui/run_report.h"
 
 namespace memmerge::ui {
 
@@ -39,9 +41,11 @@ inline constexpr int kHourglass = 11;
 /// and never throw; bad files end as texts of the window and messages, never as a crash.
 class Form01 : public Observable {
  public:
-  /// The window with its initial contents. Both sides' lists show start_directory; no
-  /// catalogue exists until a side's directory changes or Command1 is clicked.
-  explicit Form01(const std::filesystem::path& start_directory = CurrentDirectory());
+  /// The window with its initial contents. Both sides' lists show start_directory and
+  /// Text1 the default output prefix; no catalogue exists until a side's directory
+  /// changes or Command1 is clicked.
+  explicit Form01(const std::filesystem::path& start_directory = CurrentDirectory(),
+                  std::string default_output_prefix = DefaultOutputPrefix());
   ~Form01();
 
   /// The process's current directory, where a side starts.
@@ -69,6 +73,11 @@ class Form01 : public Observable {
   /// and returns once the user has closed it. Without one, messages are not shown.
   using MessageBoxHandler = std::function<void(const std::string& text, const std::string& title)>;
   void SetMessageBoxHandler(MessageBoxHandler handler) { message_box_ = std::move(handler); }
+  /// Shows the report of a run that met a failure or a warning, whole and so that its
+  /// text can be copied; the window goes on meanwhile. Without one, reports are only
+  /// kept (last_run_report).
+  using RunReportHandler = std::function<void(const RunReport& report)>;
+  void SetRunReportHandler(RunReportHandler handler) { report_handler_ = std::move(handler); }
   /// Whether a modal message is open; the events of the controls run no handler then.
   bool modal_message_open() const { return modal_message_open_; }
 
@@ -130,7 +139,9 @@ class Form01 : public Observable {
   /// shows the hourglass and the stages in Label41(s), then the earliest and latest start
   /// times and the file count in Label36(3s..3s+2). With at most one MEM file the range
   /// captions and InFileName(s) are cleared (the one file stays catalogued). A directory
-  /// that cannot be listed gives an empty catalogue and catalogue_message(s).
+  /// that cannot be listed gives an empty catalogue and catalogue_message(s). Files that
+  /// could not be read (held open by another program, say) are counted in the status
+  /// line with the first one's name and reason, until a file is shown.
   void Dir1_Change(int s);
   /// Points Dir1(s) at the chosen drive's current directory: the process's current
   /// directory when it lies on that drive, else the drive's root. A drive that is no
@@ -140,7 +151,10 @@ class Form01 : public Observable {
   void File1_Click(int s);
   /// The refresh button: rebuilds both catalogues, then re-reads both file lists.
   void Command1_Click();
-  /// The start button: the merge run.
+  /// The start button: the merge run. With the default output prefix, its folder is
+  /// created when it is missing (a prefix the user typed is taken as it is). The status
+  /// line then sums the run up; a run that met a failure or a warning ends with its
+  /// report (SetRunReportHandler).
   void Command4_Click();
   /// The end button: asks the program to end.
   void Command5_Click();
@@ -184,6 +198,11 @@ class Form01 : public Observable {
   /// first run and after a run that merged nothing. Set before the status line shows
   /// the run's summary.
   const std::filesystem::path& last_merged_file() const { return last_merged_file_; }
+  /// What the last merge run met: the files of both sides not read, every failed pair
+  /// and every source not deleted; empty before the first run.
+  const RunReport& last_run_report() const { return last_run_report_; }
+  /// The prefix Text1 showed at start.
+  const std::string& default_output_prefix() const { return default_output_prefix_; }
 
  private:
   struct Side {
@@ -206,11 +225,13 @@ class Form01 : public Observable {
   void ClearSide(int s);
   void EnableStartAfterSelection(int s);
   void ShowSelectionProblem(const Error& error);
+  void ShowUnreadFiles(const std::vector<CatalogueFileReport>& files);
   static Error NoFileSelected(int s);
 
   // The merge run.
   MergeSettings SettingsFromControls() const;
   void SetRunControlsEnabled(bool enabled);
+  std::optional<Message> PrepareDefaultOutputFolder(const std::string& prefix) const;
 
   std::string caption_{Form01WindowLayout().caption};
   int mouse_pointer_ = kDefaultPointer;
@@ -218,6 +239,8 @@ class Form01 : public Observable {
   float top_ = 0;
   bool visible_ = false;
   MessageBoxHandler message_box_;
+  RunReportHandler report_handler_;
+  std::string default_output_prefix_;
   bool modal_message_open_ = false;
   bool end_requested_ = false;
   std::function<void()> end_handler_;
@@ -226,6 +249,7 @@ class Form01 : public Observable {
   MergeRunHooks merge_hooks_;
   RunSummary last_run_summary_;
   std::filesystem::path last_merged_file_;
+  RunReport last_run_report_;
   std::array<Side, kSides> sides_;
 
   template <class T>

@@ -52,7 +52,24 @@ void Form01::Dir1_Change(int s) {
   }
   Label36(3 * s + 2).SetCaption(std::to_string(catalogue.LastIndex + 1));
   Label41(s).SetVisible(false);
+  ShowUnreadFiles(side.catalogue_files);
   SetMousePointer(kDefaultPointer);
+}
+
+void Form01::ShowUnreadFiles(const std::vector<CatalogueFileReport>& files) {
+  // Such a file pairs with nothing and reads as 1899/12/30: without a word the user
+  // would not learn that a recording was left out, nor why. The status line names the
+  // first, the run's report every one.
+  const CatalogueFileReport* first = nullptr;
+  int count = 0;
+  for (const CatalogueFileReport& file : files) {
+    if (!file.unstamped) continue;
+    if (!first) first = &file;
+    ++count;
+  }
+  if (!first) return;
+  ShowSelectionProblem(
+      MakeError(first->unstamped->kind, Msg(MessageId::UnreadFilesInFolder, count, first->unstamped->message)));
 }
 
 void Form01::Command1_Click() {

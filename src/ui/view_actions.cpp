@@ -1,5 +1,7 @@
 #include "ui/view_actions.h"
 
+#include <algorithm>
+
 #include "base/platform/platform.h"
 
 namespace memmerge::ui {
@@ -9,9 +11,11 @@ std::string PreviewCaption(const std::filesystem::path& recording) {
 }
 
 std::string StatusLineTip(const Form01& form) {
+  std::string tip = form.StatusLine().caption();
   const std::filesystem::path& merged = form.last_merged_file();
-  if (merged.empty()) return {};
-  return "ダブルクリックで波形表示: " + platform::Utf8Of(merged.filename());
+  if (merged.empty()) return tip;
+  if (!tip.empty()) tip += "\n";
+  return tip + "ダブルクリックで波形表示: " + platform::Utf8Of(merged.filename());
 }
 
 std::optional<std::filesystem::path> StatusLinePreview(const Form01& form) {
@@ -27,6 +31,14 @@ std::optional<std::filesystem::path> SelectedFilePreview(const Form01& form, int
 
 std::filesystem::path FileListPreview(const Form01& form, int s, const std::string& name) {
   return form.File1(s).path() / platform::PathFromUtf8(name);
+}
+
+std::pair<int, int> PreviewTopLeft(const PixelRect& exit_button, int width, int height, const PixelRect& work_area) {
+  const auto inside = [](int wanted, int size, int start, int extent) {
+    return std::max(start, std::min(wanted, start + extent - size));
+  };
+  return {inside(exit_button.left + exit_button.width / 2 - width / 2, width, work_area.left, work_area.width),
+          inside(exit_button.top + exit_button.height / 2 - height / 2, height, work_area.top, work_area.height)};
 }
 
 void SetUpDriveLists(Form01& form, const std::vector<std::filesystem::path>& drives) {

@@ -6,7 +6,12 @@
 //                                            the visible window, its text, OK, the window
 //                                            with its controls where the table puts them,
 //                                            a file chosen, its preview and its export
-//                                            through the save dialog, "終　　了", exit
+//                                            through the save dialog; a file held open
+//                                            by another program named when its folder
+//                                            is opened with Enter, a failing run's
+//                                            report, a preview over the end button
+//                                            whose save dialog starts in the
+//                                            recording's folder; "終　　了", exit
 //                                            status 0
 //   gui_driver GUI.exe --shot OUT.bmp DIR    the picture: the window started in
 //                                            DIR/master, the slave side moved to
@@ -14,7 +19,9 @@
 //                                            merge into DIR/out, then the window captured
 //                                            (the About message into OUT.about.bmp and
 //                                            the merged file's preview into
-//                                            OUT.preview.bmp beside it)
+//                                            OUT.preview.bmp beside it, and the report
+//                                            of a second run into DIR/gone, which is
+//                                            not there, into OUT.report.bmp)
 //
 // Prints what it checks; exits 0 when everything held, 1 otherwise.
 #include <windows.h>
@@ -35,6 +42,7 @@
 #include "ui/about_text.h"
 #include "ui/form01_layout.h"
 #include "ui/win32/form01_window.h"
+#include "ui/win32/run_report_window.h"
 #include "ui/win32/waveform_window.h"
 #include "ui/win32/wide_text.h"
 #include "ui/window_icon.h"
@@ -454,6 +462,115 @@ void CheckProgramIcon(const std::wstring& program) {
   if (module) ::FreeLibrary(module);
 }
 
+bool OpenDirectory(HWND window, HWND list, const std::wstring& name);
+
+// Whether the preview stands over the window's end button.
+bool OverEndButton(HWND preview, HWND window) {
+  RECT place{};
+  RECT exit{};
+  ::GetWindowRect(preview, &place);
+  ::GetWindowRect(Control(window, ControlName::Command5), &exit);
+  const POINT middle{(exit.left + exit.right) / 2, (exit.top + exit.bottom) / 2};
+  return ::PtInRect(&place, middle) != FALSE;
+}
+
+// A file of the slave folder that another program holds open while the window reads the
+// folder, opened with Enter on its line: the status line names it and why. A run into a
+// folder that does not exist then fails every pair: its report lists them and the file.
+// A slave recording's preview opens over the end button, and its save dialog saves a
+// bare name beside the recording.
+void CheckRunReport(DWORD process, HWND window, const std::filesystem::path& demo) {
+  const std::filesystem::path held = demo / L"slave" / L"HELD.MEM";
+  HANDLE holder = ::CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  Check(holder != INVALID_HANDLE_VALUE, "a slave file held open by this program");
+  HWND directories = Control(window, ControlName::Dir1, 1);
+  HWND files = Control(window, ControlName::File1, 1);
+  Check(OpenDirectory(window, directories, demo.filename().wstring()), "the slave side goes up to the demo's folder");
+  const bool found = WaitFor<bool>([&] {
+    const LRESULT line =
+        ::SendMessageW(directories, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"slave"));
+    if (line < 0) return false;
+    ::SendMessageW(directories, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+    return true;
+  });
+  if (found) ::PostMessageW(directories, WM_KEYDOWN, VK_RETURN, 0);
+  Check(found && WaitFor<bool>([&] {
+          return ::SendMessageW(files, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                reinterpret_cast<LPARAM>(L"HELD.MEM")) >= 0;
+        }),
+        "Enter on a directory's line opens it");
+  const std::wstring status = TextOf(Control(window, ControlName::StatusLine));
+  Check(status.find(L"読めませんでした") != std::wstring::npos && status.find(L"HELD.MEM") != std::wstring::npos &&
+            status.find(L"ファイルは別のプログラムで使用中です") != std::wstring::npos,
+        "the status line names the file held open and why: " + Utf8(status));
+
+  // Both catalogues, as the refresh button builds them; the prefix typed into a folder
+  // that does not exist.
+  ::SendMessageW(Control(window, ControlName::Command1), BM_CLICK, 0, 0);
+  const std::wstring prefix = (demo / L"無い" / L"Σ").wstring();
+  ::SendMessageW(Control(window, ControlName::Text1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(prefix.c_str()));
+  ::PostMessageW(Control(window, ControlName::Command4), BM_CLICK, 0, 0);
+  HWND report = WaitFor<HWND>([&] { return TopWindowOf(process, memmerge::ui::win32::kRunReportClass); });
+  Check(
+      report != nullptr && TextOf(report) == L"変換結果",
+      "a failing run ends with its report; the status line: " + Utf8(TextOf(Control(window, ControlName::StatusLine))) +
+          ", the start button " + (::IsWindowEnabled(Control(window, ControlName::Command4)) ? "enabled" : "disabled"));
+  if (report) {
+    HWND text = ::GetDlgItem(report, memmerge::ui::win32::kRunReportTextId);
+    std::wstring lines(static_cast<std::size_t>(::SendMessageW(text, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+    lines.resize(static_cast<std::size_t>(
+        ::SendMessageW(text, WM_GETTEXT, lines.size(), reinterpret_cast<LPARAM>(lines.data()))));
+    std::size_t failed = 0;
+    for (std::size_t at = lines.find(L"\r\n合成失敗: WAVE000"); at != std::wstring::npos;
+         at = lines.find(L"\r\n合成失敗: WAVE000", at + 1)) {
+      ++failed;
+    }
+    Check(lines.rfind(L"変換終了: 合成 0 件、相手なし 1 件、失敗 3 件\r\n", 0) == 0 && failed == 3 &&
+              lines.find(L"\r\n読めなかったファイル: ") != std::wstring::npos &&
+              lines.find(L"HELD.MEM: 開けません: ファイルは別のプログラムで使用中です") != std::wstring::npos,
+          "the report lists every failed pair and the file not read, one a line");
+    Check(::GetWindow(report, GW_OWNER) == window, "the report belongs to the window");
+    ::PostMessageW(report, WM_COMMAND, MAKEWPARAM(memmerge::ui::win32::kRunReportCloseId, BN_CLICKED), 0);
+    Check(WaitFor<bool>([&] { return !::IsWindow(report); }), "OK closes the report");
+  }
+  if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
+
+  // A slave recording: its folder is not the window's current directory.
+  const LRESULT line =
+      ::SendMessageW(files, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"WAVE0002.MEM"));
+  ::SendMessageW(files, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
+  ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(files), LBN_DBLCLK), reinterpret_cast<LPARAM>(files));
+  HWND preview = WaitFor<HWND>([&] { return TopWindowOf(process, memmerge::ui::win32::kWaveformWindowClass); });
+  Check(preview != nullptr && OverEndButton(preview, window), "the slave file's preview opens over the end button");
+  if (!preview) return;
+  ::PostMessageW(::GetDlgItem(preview, memmerge::ui::win32::kExportButtonId), BM_CLICK, 0, 0);
+  HWND dialog = WaitFor<HWND>([&] { return DialogTitled(process, L"波形の書き出し"); });
+  HWND name = dialog ? WaitFor<HWND>(
+                           [&]() -> HWND {
+                             for (HWND child : Children(dialog)) {
+                               wchar_t content[MAX_PATH] = {};
+                               ::SendMessageW(child, WM_GETTEXT, MAX_PATH, reinterpret_cast<LPARAM>(content));
+                               if (ClassOf(child) == L"Edit" && std::wstring(content) == L"WAVE0002.csv") return child;
+                             }
+                             return nullptr;
+                           },
+                           std::chrono::seconds(10))
+                     : nullptr;
+  Check(name != nullptr, "the save dialog opens with the recording's name");
+  if (name) {
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"beside"));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    HWND result = WaitFor<HWND>([&] { return DialogTitled(process, L"波形表示 - WAVE0002.MEM"); });
+    Check(std::filesystem::exists(demo / L"slave" / L"beside.csv"),
+          "a bare name in the save dialog lands in the recording's folder");
+    if (result) ::PostMessageW(result, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+  ::PostMessageW(preview, WM_CLOSE, 0, 0);
+  Check(WaitFor<bool>([&] { return !::IsWindow(preview); }), "the slave file's preview closes");
+}
+
 void SmokeTest(const PROCESS_INFORMATION& started, const std::filesystem::path& demo) {
   HWND window = DismissAbout(started.dwProcessId);
   if (!window) return;
@@ -496,6 +613,7 @@ void SmokeTest(const PROCESS_INFORMATION& started, const std::filesystem::path& 
     ::PostMessageW(preview, WM_CLOSE, 0, 0);
     Check(WaitFor<bool>([&] { return !::IsWindow(preview); }), "the preview closes");
   }
+  CheckRunReport(started.dwProcessId, window, demo.parent_path());
   HWND exit = ChildWithText(window, L"終　　了");
   Check(exit != nullptr, "the end button");
   if (!exit) return;
@@ -597,6 +715,16 @@ void Screenshot(const PROCESS_INFORMATION& started, const std::wstring& out, con
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Check(WriteBitmap(preview, out + L".preview.bmp"), "the preview captured");
     ::PostMessageW(preview, WM_CLOSE, 0, 0);
+  }
+  const std::wstring gone = demo + L"\\gone\\Σ";
+  ::SendMessageW(Control(window, ControlName::Text1), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(gone.c_str()));
+  ::PostMessageW(Control(window, ControlName::Command4), BM_CLICK, 0, 0);
+  HWND report = WaitFor<HWND>([&] { return TopWindowOf(started.dwProcessId, memmerge::ui::win32::kRunReportClass); });
+  Check(report != nullptr, "the second run ends with its report");
+  if (report) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Check(WriteBitmap(report, out + L".report.bmp"), "the report captured");
+    ::PostMessageW(report, WM_CLOSE, 0, 0);
   }
   ::PostMessageW(ChildWithText(window, L"終　　了"), BM_CLICK, 0, 0);
   ::WaitForSingleObject(started.hProcess, 20000);

@@ -63,5 +63,12 @@ TEST(ExportChoices, TheChosenFormatsExtensionIsAddedToANameWithoutOne) {
   }
 }
 
+// The save dialog starts where the recording lies, whatever the current directory.
+TEST(ExportChoices, SuggestsTheRecordingsNameInItsFolder) {
+  const fs::path folder = fs::path("/data") / platform::PathFromUtf8("測定 1");
+  EXPECT_EQ(SuggestedExportPath(folder / "WAVE0001.MEM"), folder / "WAVE0001.csv");
+  EXPECT_EQ(SuggestedExportPath(folder / platform::PathFromUtf8("ΣA.MEM")), folder / platform::PathFromUtf8("ΣA.csv"));
+}
+
 }  // namespace
 }  // namespace memmerge::ui

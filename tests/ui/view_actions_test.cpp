@@ -40,7 +40,8 @@ TEST(ViewActions, StatusLineOffersTheLastMergedFile) {
   form.Text1().SetText((dir / "out").string() + "/Σ");
   form.Command4().Click();
   ASSERT_EQ(form.last_merged_file(), dir / "out/ΣA1.MEM");
-  EXPECT_EQ(StatusLineTip(form), "ダブルクリックで波形表示: ΣA1.MEM");
+  // The whole status text first, which the line may cut, then what a double click shows.
+  EXPECT_EQ(StatusLineTip(form), "変換終了: 合成 1 件、相手なし 0 件、失敗 0 件\nダブルクリックで波形表示: ΣA1.MEM");
   EXPECT_EQ(StatusLinePreview(form), dir / "out/ΣA1.MEM");
 }
 
@@ -61,6 +62,28 @@ TEST(ViewActions, SelectedFileAndFileListOpenFilesOfTheSidesDirectory) {
   EXPECT_EQ(SelectedFilePreview(form, 0), dir / "m" / japanese);
   EXPECT_EQ(SelectedFilePreview(form, 1), std::nullopt) << "the other side keeps its own";
   EXPECT_EQ(FileListPreview(form, 1, "B.MEM"), dir / "s" / "B.MEM");
+}
+
+// Centred over the end button, inside the work area wherever it fits.
+TEST(ViewActions, PreviewOpensOverTheEndButtonInsideTheWorkArea) {
+  const PixelRect screen{0, 0, 1920, 1040};
+  const struct {
+    const char* name;
+    PixelRect button;
+    int width, height;
+    PixelRect work_area;
+    std::pair<int, int> expected;
+  } cases[] = {
+      {"room all round", {800, 500, 120, 30}, 600, 400, screen, {560, 315}},
+      {"the window at the screen's corner", {256, 428, 121, 33}, 1200, 800, screen, {0, 44}},
+      {"against the right and bottom edges", {1850, 1000, 60, 30}, 600, 400, screen, {1320, 640}},
+      {"larger than the work area", {800, 500, 120, 30}, 3000, 2000, screen, {0, 0}},
+      {"a work area that does not start at 0", {-900, 300, 120, 30}, 600, 400, {-1280, 40, 1280, 984}, {-1140, 115}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PreviewTopLeft(c.button, c.width, c.height, c.work_area), c.expected);
+  }
 }
 
 TEST(ViewActions, EachDriveListStandsOnItsSidesDrive) {

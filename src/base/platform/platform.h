@@ -185,6 +185,9 @@ SystemStatus RenameOver(const std::filesystem::path& from, const std::filesystem
 /// "the file is read-only" rather than being deleted behind the user's back.
 SystemStatus RemoveFile(const std::filesystem::path& path);
 
+/// Creates one directory whose parent exists; AlreadyExists when something is there.
+SystemStatus MakeDirectory(const std::filesystem::path& path);
+
 /// Deletes the regular file name in directory when no process holds the writer's lock
 /// on it (CreateNewFile) and the name still names the file that was checked; symbolic
 /// links and anything else are left. True when it was deleted.

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 
 #include "base/platform/platform.h"
 #include "ui/form01_layout.h"
@@ -13,6 +14,7 @@
 #include "ui/qt/font_fallback.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/path_text.h"
+#include "ui/qt/run_report_window.h"
 #include "ui/qt/waveform_window.h"
 #include "ui/view_actions.h"
 #include "ui/window_icon.h"
@@ -168,6 +170,7 @@ Form01Window::Form01Window(Form01& form, std::function<void()> end_program)
 
   form_.SetMessageBoxHandler(
       [this](const std::string& text, const std::string& title) { ShowModalMessage(this, text, title); });
+  form_.SetRunReportHandler([this](const RunReport& report) { ShowRunReport(this, report); });
   Form01::MergeRunHooks hooks;
   hooks.process_pending_events = [] { QCoreApplication::processEvents(); };
   hooks.repaint = [this] { repaint(); };
@@ -178,6 +181,7 @@ Form01Window::Form01Window(Form01& form, std::function<void()> end_program)
 
 Form01Window::~Form01Window() {
   form_.SetMessageBoxHandler({});
+  form_.SetRunReportHandler({});
   form_.SetMergeRunHooks({});
   form_.SetEndHandler({});
   if (wait_cursor_) QApplication::restoreOverrideCursor();
@@ -215,7 +219,19 @@ bool Form01Window::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void Form01Window::OpenPreview(const std::filesystem::path& path) { OpenWaveformPreview(path, this); }
+void Form01Window::OpenPreview(const std::filesystem::path& path) {
+  QWidget* opened = OpenWaveformPreview(path, this);
+  if (!opened) return;
+  // Over the window, where the eye is, not wherever the window manager would put it.
+  const QWidget* exit = Widget(form_.Command5());
+  const QRect button(exit->mapToGlobal(QPoint(0, 0)), exit->size());
+  const QScreen* screen = this->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), opened->frameSize());
+  const auto [left, top] =
+      PreviewTopLeft({button.left(), button.top(), button.width(), button.height()}, opened->frameSize().width(),
+                     opened->frameSize().height(), {area.left(), area.top(), area.width(), area.height()});
+  opened->move(left, top);
+}
 
 void Form01Window::ShowWindowState() {
   const std::pair<float, float> place{form_.left(), form_.top()};

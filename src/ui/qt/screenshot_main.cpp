@@ -2,12 +2,14 @@
 // the user would see them, without a display (run it on the offscreen platform).
 //
 //   memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR]
-//                           [--run OUTPUT_PREFIX]
+//                           [--run OUTPUT_PREFIX] [--report OUT.png --report-run OUTPUT_PREFIX]
 //
 // With both directories the window shows them as after the user chose each side's
 // directory and clicked its first file; with --run also after the user typed the output
-// prefix and pressed the start button.
+// prefix and pressed the start button. --report pictures the report of a second run
+// into the other prefix, over the window, once the window's picture is taken.
 #include <QApplication>
+#include <QDialog>
 #include <QListWidget>
 #include <QPixmap>
 #include <iostream>
@@ -47,7 +49,7 @@ int main(int argc, char** argv) {
     options[arguments[i].toStdString()] = arguments[i + 1].toStdString();
   if (options.count("--window") == 0 || arguments.size() % 2 == 0) {
     std::cerr << "usage: memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR] "
-                 "[--run OUTPUT_PREFIX]\n";
+                 "[--run OUTPUT_PREFIX] [--report OUT.png --report-run OUTPUT_PREFIX]\n";
     return 2;
   }
 
@@ -64,6 +66,17 @@ int main(int argc, char** argv) {
     form.Command4().Click();
   }
   if (!Save(window, QString::fromStdString(options["--window"]))) return 1;
+
+  if (options.count("--report") && options.count("--report-run")) {
+    form.Text1().SetText(options["--report-run"]);
+    form.Command4().Click();
+    auto* report = window.findChild<QDialog*>(QStringLiteral("RunReport"));
+    if (!report) {
+      std::cerr << "memmerge-gui-screenshot: the run met nothing to report\n";
+      return 1;
+    }
+    if (!Save(*report, QString::fromStdString(options["--report"]))) return 1;
+  }
 
   if (options.count("--about")) {
     auto box = ui::qt::MakeMessageBox(&window, ui::AboutText(), std::string(ui::kAboutTitle));

@@ -132,11 +132,7 @@ WaveformWindow::WaveformWindow(Waveform waveform, const std::filesystem::path& p
 }
 
 QWidget* WaveformWindow::ExportRecording() {
-  // Beside the current directory, as the command line puts it: the recording itself
-  // often lies on a read-only medium.
-  std::error_code error;
-  const std::filesystem::path suggested =
-      std::filesystem::current_path(error) / DefaultExportPath(path_, ExportFormat::Csv);
+  const std::filesystem::path suggested = SuggestedExportPath(path_);
   const ExportDialog& dialog = InstalledDialog();
   const auto choice = dialog ? dialog(this, suggested) : AskForExportFile(this, suggested);
   if (!choice) return nullptr;

@@ -213,12 +213,7 @@ void ExportFromPreview(HWND preview, HWND button, const std::filesystem::path& s
     ~Ended() { state.running = false; }
   } ended{state};
   ::EnableWindow(button, FALSE);
-  // Beside the current directory, as the command line puts it: the recording itself
-  // often lies on a read-only medium.
-  std::error_code error;
-  const std::filesystem::path suggested =
-      std::filesystem::current_path(error) / DefaultExportPath(source, ExportFormat::Csv);
-  const auto choice = AskForExportFile(preview, suggested);
+  const auto choice = AskForExportFile(preview, SuggestedExportPath(source));
   if (!choice || state.stop) {
     ::EnableWindow(button, TRUE);
     return;

@@ -10,6 +10,7 @@
 #include "ui/win32/directory_list_item.h"
 #include "ui/win32/icon_handle.h"
 #include "ui/win32/label_border.h"
+#include "ui/win32/run_report_window.h"
 #include "ui/win32/waveform_window.h"
 #include "ui/win32/wide_text.h"
 
@@ -20,6 +21,11 @@ constexpr int kFirstControlId = 1000;
 // Posted to the window: open the directory that a double click in a directory list
 // chose, once the list is done with the click (the list is rebuilt on the change).
 constexpr UINT kOpenDirectory = WM_APP + 1;
+// Sent by the message loop for Enter on one of the window's children (lparam): TRUE when
+// the window took it. The dialog manager would turn it into the default button's IDOK.
+constexpr UINT kEnterOnChild = WM_APP + 2;
+// The status line's tool tip breaks its lines at most this wide, in pixels at 96 dpi.
+constexpr int kStatusTipWidth = 640;
 // Not WS_CLIPCHILDREN: a frame (group box) paints no ground of its own, the window
 // paints it beneath the frame.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -204,9 +210,12 @@ Form01Window::Form01Window(Form01& form, HINSTANCE instance, std::function<void(
   tool.uId = reinterpret_cast<UINT_PTR>(ControlWindow(form_.StatusLine()));
   tool.lpszText = const_cast<wchar_t*>(L"");
   ::SendMessageW(tool_tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // Without a width the tip is one line, its line breaks ignored.
+  ::SendMessageW(tool_tip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(kStatusTipWidth, dpi(), 96));
   Watch(form_.StatusLine(), [this] { UpdateStatusTip(); });
 
   form_.SetMessageBoxHandler([this](const std::string& text, const std::string& title) { ShowMessage(text, title); });
+  form_.SetRunReportHandler([this](const RunReport& report) { ShowRunReport(hwnd_, instance_, report); });
   Form01::MergeRunHooks hooks;
   hooks.process_pending_events = [this] { ProcessPendingMessages(); };
   hooks.repaint = [this] { ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); };
@@ -219,6 +228,7 @@ Form01Window::~Form01Window() {
   for (auto& [observed, token] : observations_) observed->Unobserve(token);
   observations_.clear();
   form_.SetMessageBoxHandler({});
+  form_.SetRunReportHandler({});
   form_.SetMergeRunHooks({});
   form_.SetEndHandler({});
   if (::IsWindow(hwnd_)) {
@@ -406,16 +416,25 @@ void Form01Window::ProcessPendingMessages() {
       ::PostQuitMessage(static_cast<int>(message.wParam));
       return;
     }
-    if (::IsWindow(hwnd_) && ::IsDialogMessageW(hwnd_, &message)) continue;
+    if (::IsWindow(hwnd_) && (TakeEnter(hwnd_, message) || ::IsDialogMessageW(hwnd_, &message))) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
 }
 
-void Form01Window::OpenPreview(const std::filesystem::path& path) { OpenWaveformPreview(path, hwnd_, instance_); }
+void Form01Window::OpenPreview(const std::filesystem::path& path) {
+  // Over the window, where the eye is: centred over the end button.
+  RECT exit{};
+  ::GetWindowRect(ControlWindow(form_.Command5()), &exit);
+  OpenWaveformPreview(path, hwnd_, instance_, &exit);
+}
 
 void Form01Window::UpdateStatusTip() {
-  status_tip_ = Wide(StatusLineTip(form_));
+  status_tip_.clear();
+  for (const wchar_t c : Wide(StatusLineTip(form_))) {
+    if (c == L'\n') status_tip_ += L'\r';
+    status_tip_ += c;
+  }
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof(tool);
   tool.hwnd = hwnd_;
@@ -473,6 +492,13 @@ LRESULT Form01Window::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         return TRUE;
       }
       break;
+    case kEnterOnChild: {
+      // Enter on a directory opens it, as a double click does.
+      Item* item = ItemOf(reinterpret_cast<HWND>(lparam));
+      if (!item || item->control->kind() != ControlKind::DirectoryList || !item->on_command) return FALSE;
+      item->on_command(LBN_DBLCLK);
+      return TRUE;
+    }
     case kOpenDirectory:
       if (directory_to_open_) {
         const std::filesystem::path path = std::move(*directory_to_open_);
@@ -515,10 +541,15 @@ int ControlWindowId(ControlId id) {
   return row ? kFirstControlId + static_cast<int>(row - Form01Layout().data()) : 0;
 }
 
+bool TakeEnter(HWND window, const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN || ::GetParent(message.hwnd) != window) return false;
+  return ::SendMessageW(window, kEnterOnChild, 0, reinterpret_cast<LPARAM>(message.hwnd)) != FALSE;
+}
+
 int RunMessageLoop(HWND window) {
   MSG message{};
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (::IsWindow(window) && ::IsDialogMessageW(window, &message)) continue;
+    if (::IsWindow(window) && (TakeEnter(window, message) || ::IsDialogMessageW(window, &message))) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }

@@ -105,6 +105,10 @@ class Form01Window {
 /// the window from outside; 0 when the window has no such control.
 int ControlWindowId(ControlId id);
 
+/// Whether the window took a message of its loop before the dialog manager: Enter on a
+/// directory list opens the chosen directory.
+bool TakeEnter(HWND window, const MSG& message);
+
 /// Runs the window's messages until the program ends; its exit status.
 int RunMessageLoop(HWND window);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "base/message.h"
 #include "ui/view_actions.h"
@@ -195,7 +196,7 @@ void RegisterPreviewClass(HINSTANCE instance) {
 
 }  // namespace
 
-void OpenWaveformPreview(const std::filesystem::path& path, HWND owner, HINSTANCE instance) {
+void OpenWaveformPreview(const std::filesystem::path& path, HWND owner, HINSTANCE instance, const RECT* over) {
   HCURSOR before = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
   Result<Waveform> waveform = LoadWaveform(path);
   ::SetCursor(before);
@@ -217,9 +218,18 @@ void OpenWaveformPreview(const std::filesystem::path& path, HWND owner, HINSTANC
   const int work_height = monitor.rcWork.bottom - monitor.rcWork.top;
   const int width = std::min(MulDiv(kPreferredWidth, static_cast<int>(dpi), 96), work_width * 9 / 10);
   const int height = std::min(MulDiv(kPreferredHeight, static_cast<int>(dpi), 96), work_height * 9 / 10);
+  int left = CW_USEDEFAULT;
+  int top = CW_USEDEFAULT;
+  if (over) {
+    const RECT& work = monitor.rcWork;
+    std::tie(left, top) =
+        PreviewTopLeft({static_cast<int>(over->left), static_cast<int>(over->top),
+                        static_cast<int>(over->right - over->left), static_cast<int>(over->bottom - over->top)},
+                       width, height, {work.left, work.top, work_width, work_height});
+  }
   HWND hwnd =
       ::CreateWindowExW(0, kWaveformWindowClass, PreviewCaption(path).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                        CW_USEDEFAULT, CW_USEDEFAULT, width, height, owner, nullptr, instance, preview);
+                        left, top, width, height, owner, nullptr, instance, preview);
   if (!hwnd) return;
   ::ShowWindow(hwnd, SW_SHOWNORMAL);
   ::SetForegroundWindow(hwnd);

@@ -141,6 +141,21 @@ TEST(Platform, RenameOverReplacesAndRemoveFileDeletes) {
   EXPECT_EQ(English(gone.error().reason), "No such file or directory");
 }
 
+// One level only: a missing parent is named, as is a name already taken.
+TEST(Platform, MakeDirectoryMakesOneLevel) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.path() / PathFromUtf8("出力");
+  ASSERT_TRUE(MakeDirectory(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  const auto again = MakeDirectory(folder);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, SystemCode::AlreadyExists);
+  const auto deeper = MakeDirectory(dir / "missing" / "temp");
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error().code, SystemCode::NotFound);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
 TEST(Platform, ProcessesMemoryAndPlaces) {
   EXPECT_TRUE(ProcessAlive(CurrentProcessId()));
 

@@ -96,8 +96,8 @@ TEST(WindowExport, TheButtonWritesTheFileTheDialogNames) {
     EXPECT_EQ(f.button->text(), QStringLiteral("書き出し…"));
     QTest::mouseClick(f.button, Qt::LeftButton);
 
-    // The dialog offered the recording's name in the current directory.
-    EXPECT_EQ(suggested, fs::current_path() / "A0001.csv");
+    // The dialog starts in the recording's folder, with its name.
+    EXPECT_EQ(suggested, f.dir / "A0001.csv");
     EXPECT_EQ(f.Names(), (std::vector<std::string>{"A0001.MEM", c.file}));
     EXPECT_GT(fs::file_size(chosen), 3000u * 8);  // every sample written
     QMessageBox* message = f.Message();

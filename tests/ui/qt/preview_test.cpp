@@ -110,9 +110,10 @@ TEST(WindowPreview, AfterARunTheStatusLineOpensTheLastMergedFile) {
 
   f.form.Text1().SetText((f.dir / "out").string() + "/Σ");
   QTest::mouseClick(f.Widget(f.form.Command4()), Qt::LeftButton);
-  // The run's summary stays as it was; the offer is in the tool tip.
+  // The run's summary stays as it was; the tool tip shows it whole, then the offer.
   EXPECT_EQ(status->text(), "変換終了: 合成 3 件、相手なし 1 件、失敗 0 件");
-  EXPECT_EQ(status->toolTip(), "ダブルクリックで波形表示: ΣWAVE0003.MEM");
+  EXPECT_EQ(status->toolTip(),
+            "変換終了: 合成 3 件、相手なし 1 件、失敗 0 件\nダブルクリックで波形表示: ΣWAVE0003.MEM");
 
   DoubleClick(status);
   EXPECT_EQ(OpenedTitles(f.window), QStringList{"波形表示 - ΣWAVE0003.MEM"});

@@ -169,6 +169,11 @@ SystemStatus RemoveFile(const std::filesystem::path& path) {
   return {};
 }
 
+SystemStatus MakeDirectory(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return LastError();
+  return {};
+}
+
 bool RemoveIfAbandoned(const std::filesystem::path& directory, std::string_view name_view) {
   const std::string name(name_view);
   const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -211,6 +211,11 @@ SystemStatus RemoveFile(const std::filesystem::path& path) {
   return FromWindowsError(error);
 }
 
+SystemStatus MakeDirectory(const std::filesystem::path& path) {
+  if (::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return {};
+  return FromWindowsError(::GetLastError());
+}
+
 bool RemoveIfAbandoned(const std::filesystem::path& directory, std::string_view name) {
   const std::filesystem::path path = PathInDirectory(directory, name);
   // A writer that is still there holds the file without sharing deletion, so this open
