@@ -22,6 +22,17 @@ target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${memmerge_host_headers
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
 target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${memmerge_host_headers})
 
+# zlib and HDF5 cross-built from Debian's sources by scripts/build-windows-libs, which
+# scripts/build-windows names here; pkg-config finds them there and nowhere else (the
+# build machine's own .pc files describe its libraries). Without them the Windows build
+# writes CSV only.
+set(MEMMERGE_WINDOWS_LIBS "" CACHE PATH "zlib and HDF5 built for mingw-w64 (scripts/build-windows-libs)")
+if(MEMMERGE_WINDOWS_LIBS)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${MEMMERGE_WINDOWS_LIBS})
+  set(ENV{PKG_CONFIG_LIBDIR} ${MEMMERGE_WINDOWS_LIBS}/lib/pkgconfig)
+  set(ENV{PKG_CONFIG_PATH} "")
+endif()
+
 if(MEMMERGE_BUILD_TESTS)
   # GoogleTest from the sources of Debian's googletest package, built with this compiler.
   set(googletest_source /usr/src/googletest)

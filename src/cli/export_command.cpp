@@ -1,4 +1,5 @@
-// memmerge export: a recording's samples in physical units as CSV, HDF5 or MATLAB file.
+// memmerge export: a recording's samples in physical units as CSV, HDF5 or MATLAB file (those
+// of them the build has the libraries for).
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cmath>
@@ -127,28 +128,48 @@ int RunExport(const ExportOptions& options, CommandContext& context) {
   return kExitOk;
 }
 
+// What `part` gives of each format this build writes, as "a, b or c": the help names no
+// format that the build would refuse.
+template <class Part>
+std::string BuiltFormats(Part part) {
+  std::vector<std::string> items;
+  for (const ExportFormatEntry& entry : BuiltInExportFormats()) {
+    if (entry.make != nullptr) items.emplace_back(part(entry));
+  }
+  std::string joined;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) joined += i + 1 == items.size() ? " or " : ", ";
+    joined += items[i];
+  }
+  return joined;
+}
+
 }  // namespace
 
 void AddExportCommand(CLI::App& app, CommandContext& context) {
   auto options = std::make_shared<ExportOptions>();
+  const std::string titles = BuiltFormats([](const ExportFormatEntry& entry) { return entry.title; });
+  const std::string names = BuiltFormats([](const ExportFormatEntry& entry) { return entry.name; });
+  const std::string extensions = BuiltFormats([](const ExportFormatEntry& entry) { return entry.extension; });
   CLI::App* command =
-      app.add_subcommand("export", "Write a recording's samples in physical units to a CSV, HDF5 or MATLAB file");
+      app.add_subcommand("export", "Write a recording's samples in physical units to a " + titles + " file");
   command->footer(
       "Writes the time in seconds from the trigger point and every channel's values in the unit of its range "
       "(the words times range per division over counts per division), for any recording, merged or not, all its "
       "channels included; with --counts the decoded sample values instead (unit \"count\"). A recording whose "
       "counts per division are 0, or a chosen channel whose range has no number, has no physical values: it is "
-      "refused unless --counts is given. Without --format the format follows OUT's extension (.csv, .h5, .mat), "
-      "else CSV. Without -o the file goes into the current directory under FILE's name with the format's "
+      "refused unless --counts is given. Without --format the format follows OUT's extension (" +
+      extensions +
+      "), else CSV. Without -o the file goes into the current directory under FILE's name with the format's "
       "extension (FILE often lies on a read-only medium); an existing file is replaced only once the new one is "
       "complete. -o - writes CSV to standard output. Exit status 1 when FILE cannot be read or has no scale, "
       "the selection holds nothing or OUT cannot be written, 2 for a wrong command line.");
   command->add_option("FILE", options->file, "The MEM file")->required();
   command
       ->add_option("-o,--output", options->output,
-                   "The file to write (default: ./NAME.csv, .h5 or .mat); - writes CSV to standard output")
+                   "The file to write (default: ./NAME" + extensions + "); - writes CSV to standard output")
       ->check(NonEmptyValue());
-  command->add_option("--format", options->format, "csv, hdf5 or mat");
+  command->add_option("--format", options->format, names);
   command->add_option("--channels", options->channels, "Comma-separated channel labels to write, e.g. ch3,ch5")
       ->check(ListValue());
   command->add_option("--from", options->from, "First time to write, in seconds from the trigger (inclusive)")

@@ -3,7 +3,11 @@
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/file_io.h"
 #include "cli_test_support.h"
 #include "export/export_format.h"
 #include "memfile/mem_writer.h"
@@ -289,6 +293,50 @@ TEST(ExportCommand, TheLocalePlaysNoPart) {
   std::locale::global(previous);
   EXPECT_EQ(run.status, kExitOk) << run.err;
   EXPECT_EQ(FirstLines(dir / "x.csv", 3), "time [s];ch1 [mV];ch2 [mV]\n-1e-04;0;-1000\n-9e-05;5;-995\n");
+}
+
+// A format whose library the build lacks (MATLAB in the Windows build, any of them with
+// -DMEMMERGE_WITH_HDF5=OFF or -DMEMMERGE_WITH_MATIO=OFF) is refused as a wrong command line,
+// named or taken from the output's extension, and nothing is written; CSV works as always.
+TEST(ExportCommand, FormatsWithoutTheirLibrariesAreRefusedAsUsage) {
+  TempDir dir;
+  const std::string recording = DisplayPath(Recording(dir));
+  bool any_missing = false;
+  for (const ExportFormatEntry& entry : BuiltInExportFormats()) {
+    if (entry.make != nullptr) continue;
+    any_missing = true;
+    const std::string output = DisplayPath(dir / ("x" + std::string(entry.extension)));
+    const std::vector<std::string> ways[] = {{"--format", std::string(entry.name), "-o", output}, {"-o", output}};
+    for (const auto& options : ways) {
+      SCOPED_TRACE(options.front() + " " + std::string(entry.title));
+      std::vector<std::string> args = {"export", recording};
+      args.insert(args.end(), options.begin(), options.end());
+      const auto run = RunMemmerge(args);
+      EXPECT_EQ(run.status, kExitUsage);
+      EXPECT_EQ(run.err, "memmerge: " + output + ": this build has no " + std::string(entry.title) + " support\n");
+      EXPECT_TRUE(run.out.empty()) << run.out;
+      EXPECT_FALSE(fs::exists(output));
+    }
+  }
+  const auto csv = RunMemmerge({"export", recording, "-o", DisplayPath(dir / "x.csv")});
+  EXPECT_EQ(csv.status, kExitOk) << csv.err;
+  EXPECT_TRUE(fs::is_regular_file(dir / "x.csv"));
+  if (!any_missing) GTEST_SKIP() << "this build writes every format";
+}
+
+// The help offers what the build writes and nothing it would refuse: each format's name
+// (HDF5, MATLAB) and extension appear exactly when the build has its library.
+TEST(ExportCommand, HelpNamesOnlyTheFormatsOfThisBuild) {
+  const auto help = RunMemmerge({"export", "--help"});
+  ASSERT_EQ(help.status, kExitOk) << help.err;
+  const auto names = [&](std::string_view text) { return help.out.find(text) != std::string::npos; };
+  for (const ExportFormatEntry& entry : BuiltInExportFormats()) {
+    SCOPED_TRACE(entry.title);
+    const bool built = entry.make != nullptr;
+    EXPECT_EQ(names(entry.title), built) << help.out;
+    EXPECT_EQ(names(entry.extension), built) << help.out;
+  }
+  EXPECT_TRUE(names("(default: ./NAME.csv")) << help.out;
 }
 
 }  // namespace

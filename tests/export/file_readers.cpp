@@ -6,6 +6,8 @@
 #ifdef MEMMERGE_WITH_HDF5
 #include <hdf5.h>
 #include <hdf5_hl.h>
+
+#include "base/platform/platform.h"
 #endif
 #ifdef MEMMERGE_WITH_MATIO
 #include <matio.h>
@@ -176,7 +178,8 @@ double Number(matvar_t* field) {
 LibraryFile ReadHdf5File(const std::filesystem::path& path) {
   LibraryFile read;
 #ifdef MEMMERGE_WITH_HDF5
-  const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+  // HDF5 takes UTF-8 names on Windows too.
+  const hid_t file = H5Fopen(platform::Utf8Of(path).c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
   if (file < 0) {
     read.failure = "H5Fopen failed";
     return read;
