@@ -7,6 +7,9 @@
 # libgcc and winpthread linked in.
 add_link_options(-static)
 
+# The version and icon resources of each program.
+include(${CMAKE_CURRENT_LIST_DIR}/windows-resources.cmake)
+
 # CLI11 and nlohmann-json are header-only. Their folders alone are offered to the cross
 # compiler, never /usr/include itself, whose C headers are glibc's.
 set(memmerge_host_headers ${CMAKE_BINARY_DIR}/host-headers)

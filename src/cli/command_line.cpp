@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/version.h"
 #include "cli/commands.h"
 #include "cli/json_lines.h"
 
@@ -33,6 +34,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
       "memmerge"};
   app.require_subcommand(0, 1);
   app.set_help_all_flag("--help-all", "Print the help of every subcommand");
+  app.set_version_flag("--version", "memmerge " + std::string(kVersion), "Print the version and end");
 
   CommandContext context{out, err, kExitOk};
   AddCommands(app, context);
@@ -45,6 +47,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     return kExitOk;
   } catch (const CLI::CallForAllHelp&) {
     out << app.help("", CLI::AppFormatMode::All);
+    return kExitOk;
+  } catch (const CLI::CallForVersion& version) {
+    out << version.what() << "\n";
     return kExitOk;
   } catch (const CLI::ParseError& e) {
     if (AsksForJson(app, args)) {

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/platform/platform.h"
 #include "cli/command_line.h"
@@ -25,9 +26,14 @@ void AddDemoCommand(CLI::App& app, CommandContext& context) {
       return;
     }
     for (const std::string& file : *written) context.out << "wrote " << file << "\n";
-    context.out << "try: memmerge merge --master " << *directory << "/master --slave " << *directory << "/slave\n";
-    context.out << " or: memmerge merge --master " << *directory << "/master --slave " << *directory
-                << "/slave --slave " << *directory << "/slave2\n";
+    // Lines to paste into the shell as they are: a folder with a space or a quote in its
+    // name stays one argument.
+    const auto side = [directory](std::string_view name) {
+      return platform::ShellArgument(platform::PathInDirectory(platform::PathFromUtf8(*directory), name));
+    };
+    const std::string pair = "memmerge merge --master " + side("master") + " --slave " + side("slave");
+    context.out << "try: " << pair << "\n";
+    context.out << " or: " << pair << " --slave " << side("slave2") << "\n";
   });
 }
 

@@ -23,6 +23,10 @@ constexpr std::string_view kLines[] = {
 
 constexpr char kCarriageReturn = '\r';
 
+// The build names its read-me (src/ui/CMakeLists.txt): a user looks for the file that
+// is there.
+constexpr std::string_view kAboutContact = "お問い合わせ: memmerge の " MEMMERGE_README_NAME " をご覧ください";
+
 }  // namespace
 
 std::string AboutText() {

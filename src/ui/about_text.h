@@ -9,13 +9,12 @@ namespace memmerge::ui {
 inline constexpr std::string_view kAboutTitle = "ソフトウェアについて";
 /// Who made the software, the About message's credit line.
 inline constexpr std::string_view kAboutCredit = "memmerge";
-/// Where to turn with questions, the About message's last line.
-inline constexpr std::string_view kAboutContact = "お問い合わせ: memmerge の README.md をご覧ください";
-
 /// The About message: ten lines describing the tool, each joined to the next by a
 /// single carriage return (no line feed, as the recorders' home platform breaks lines),
-/// then an empty line, the credit line, an empty line and the contact line. No leading
-/// or trailing line break.
+/// then an empty line, the credit line, an empty line and the contact line, which names
+/// the read-me that lies beside the programs: README.txt in the Windows zip,
+/// README.md in the repository the other builds are made from. No leading or trailing
+/// line break.
 std::string AboutText();
 
 }  // namespace memmerge::ui

@@ -44,6 +44,7 @@ constexpr int kChannelCaptionWidth = 585;
 constexpr int kChannelCaptionHeight = 285;
 constexpr int kInvertHeadingWidth = 375;
 constexpr int kInvertHeadingHeight = 195;
+constexpr int kInvertHeadingTop = 300;
 
 constexpr std::string_view kChannelCaptions[kChannelRows] = {
     "ch1", "ch2",  "ch3",  "ch4",  "ch5",  "ch6",  "ch7",  "ch8",
@@ -125,7 +126,7 @@ constexpr void AddWindowLevel(TableBuilder& t) {
     t.Frame(Frame19, s, 5280, top, 3915, 2475, "入力ファイル情報", kDefaultFont);
   };
   // Top to bottom, as the window was first drawn.
-  channel_frame(0, 60, 3495, 2835);
+  channel_frame(0, 60, 3495, 2925);
   file_name(0, 120);
   directory_frame(0, 180);
   information_frame(0, 420);
@@ -141,21 +142,23 @@ constexpr void AddWindowLevel(TableBuilder& t) {
   t.Add(Command1, {}, 2220, 6420, 1515, 495, "リフレッシュ");
   t.Add(Command5, {}, 3840, 6420, 1815, 495, "終　　了").font = kExitButtonFont;
   t.Add(Text4, {}, 6180, 6480, 375, 315, "5");
-  t.Add(Label39, 1, 6000, 6540, 195, 195, "±");
+  t.Add(Label39, 1, 6000, 6540, 180, 195, "±");
   t.Add(Label39, 0, 6660, 6540, 90, 195, "s");
   t.Add(StatusLine, {}, 120, kStatusLineTop, kClientWidth - 240, kStatusLineHeight).border = true;
 }
 
 constexpr void AddDirectoryPanel(TableBuilder& t, int s) {
   t.In(ControlId{Frame13, s});
-  t.Add(Label5, s, 120, 240, 1815, 255, "ディレクトリー");
-  t.Add(Label4, s, 2760, 240, 1575, 255, "ドライブ装置");
-  t.Add(Dir1, s, 60, 480, 2595, 1665);
+  t.Add(Label5, s, 120, 240, 1815, 240, "ディレクトリー");
+  t.Add(Label4, s, 2760, 240, 1575, 240, "ドライブ装置");
+  t.Add(Dir1, s, 60, 480, 2595, 1620);
   t.Add(Drive1, s, 2760, 480, 2235, 315);
   t.Add(File1, s, 2700, 840, 2370, 1260);
-  t.Value(Label36, 3 * s + 2, 3540, 2100, 120, 255, TextAlignment::Right, AutoSize::KeepRightEdge);
+  // Above the latest start, which grows to the right under it.
+  t.Value(Label36, 3 * s + 2, 3540, 2100, 120, 240, TextAlignment::Right, AutoSize::KeepRightEdge);
   t.Add(Label34, 3 * s + 2, 3720, 2100, 510, 195, "データ");
-  t.Add(Label34, 3 * s, 360, 2160, 780, 195, "測定期間");
+  // Clear of the first and last start under it, which grow to the left over its column.
+  t.Add(Label34, 3 * s, 360, 2130, 780, 195, "測定期間");
   t.Value(Label36, 3 * s, 2235, 2340, 120, 255, TextAlignment::Right, AutoSize::KeepRightEdge);
   t.Add(Label34, 3 * s + 1, 2400, 2340, 195, 195, "～");
   t.Value(Label36, 3 * s + 1, 2640, 2340, 120, 255, TextAlignment::Left, AutoSize::KeepLeftEdge);
@@ -183,7 +186,8 @@ constexpr void AddInformationPanel(TableBuilder& t, int s) {
   t.Value(LabASn, s, 3330, 480, 150, 255, TextAlignment::Right, AutoSize::KeepRightEdge);
   t.Add(Label17, m ? 2 : 0, 3540, 480, 180, 180, Unit(TotalSamples));
   t.Add(Label32, s, 120, 600, 975, 195, Caption(StartDateText));
-  t.Value(Label15, 4 * s, 1140, 600, 1395, 255, TextAlignment::Right);
+  // Wide enough for "12/10/06(土)" with air inside its border.
+  t.Value(Label15, 4 * s, 1110, 600, 1425, 255, TextAlignment::Right);
   t.Add(Label33, s, 2640, 780, 1125, 195, Caption(SamplingRateKHz));
   t.Add(Label31, s, 120, 900, 1170, 195, Caption(StartTimeText));
   t.Value(Label15, 4 * s + 1, 1380, 900, 1155, 255, TextAlignment::Centre);
@@ -214,19 +218,22 @@ constexpr void AddChannelPanel(TableBuilder& t, int s) {
   const int range_left[2] = {660, m ? 2340 : 2400};
   const int check_left[2] = {1440, m ? 3120 : 3180};
   const int heading_left[2] = {m ? 1440 : 1380, m ? 3060 : 3120};
+  // The headings stand below the frame's caption, which reaches over the first column's
+  // heading, with the caption's whole line above them at any dpi; the rows below them.
   for (int column = 0; column < 2; ++column) {
-    t.Add(Label1, 2 * s + column, heading_left[column], 240, kInvertHeadingWidth, kInvertHeadingHeight, "反転").font =
-        kInvertHeadingFont;
+    t.Add(Label1, 2 * s + column, heading_left[column], kInvertHeadingTop, kInvertHeadingWidth, kInvertHeadingHeight,
+          "反転")
+        .font = kInvertHeadingFont;
   }
   for (int r = 0; r < kChannelRows; ++r) {
     const int line = m ? r / 2 : r % 8;
     const int column = m ? r % 2 : r / 8;
-    const int top = 420 + 300 * line;
+    const int top = kInvertHeadingTop + kInvertHeadingHeight + 300 * line;
     const int index = kChannelRows * s + r;
     t.Add(Label12, index, caption_left[column], top, kChannelCaptionWidth, kChannelCaptionHeight,
           kChannelCaptions[InitialChannelNumber(s, r) - 1])
         .font = kChannelCaptionFont;
-    t.Value(Label14, index, range_left[column], top, 795, 255, TextAlignment::Centre);
+    t.Value(Label14, index, range_left[column], top, 780, 255, TextAlignment::Centre);
     t.Add(Check2, index, check_left[column], top, 195, 255);
   }
 }

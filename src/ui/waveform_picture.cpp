@@ -29,6 +29,23 @@ std::vector<PictureHeaderItem> PictureHeaderItems(const Waveform& waveform) {
   return items;
 }
 
+HeaderPlacement PlaceHeaderItems(int name_width, const std::vector<int>& widths, int line_width, int gap) {
+  HeaderPlacement placement;
+  int line = 0;
+  int x = name_width + 2 * gap;
+  for (const int width : widths) {
+    // x > 0: the start of a line takes any item, however wide.
+    if (x > 0 && x + width > line_width) {
+      ++line;
+      x = 0;
+    }
+    placement.items.push_back({line, x});
+    x += width + gap;
+  }
+  placement.lines = line + 1;
+  return placement;
+}
+
 TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, int left, int width, int min_spacing) {
   TimeTicks ticks;
   const double first = waveform.TimeOf(0);

@@ -33,6 +33,23 @@ struct PictureHeaderItem {
 };
 std::vector<PictureHeaderItem> PictureHeaderItems(const Waveform& waveform);
 
+/// Where the header's parts go in a picture of a given width: the file name first, then
+/// the items in their order, each on the line it fits on. An item that does not fit
+/// beside the ones before it begins a new line, so that a narrow picture shows every
+/// item on more lines rather than leaving some out; one wider than a whole line stands
+/// alone on its line, cut at the picture's edge.
+struct HeaderPlace {
+  int line = 0;  // 0 is the name's line
+  int x = 0;     // from the header's left edge
+};
+struct HeaderPlacement {
+  std::vector<HeaderPlace> items;  // one per item width given
+  int lines = 1;
+};
+/// widths: each item's width in pixels as the view draws it; gap: the space between two
+/// items, twice that after the name.
+HeaderPlacement PlaceHeaderItems(int name_width, const std::vector<int>& widths, int line_width, int gap);
+
 /// The time axis under the strips: its unit, the tick values in that unit, their step,
 /// and the pixel column of each.
 struct TimeTicks {

@@ -106,6 +106,38 @@ TEST(PlotCommand, EachModelsRecordingBecomesAPictureOfTheRequestedSize) {
   }
 }
 
+// The value boxes are the window's cyan; the strips have none.
+int CyanPixels(const QImage& image) {
+  int cyan = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) cyan += image.pixel(x, y) == qRgb(0, 255, 255) ? 1 : 0;
+  }
+  return cyan;
+}
+
+// A narrow picture shows the recording's whole information over the strips, on more
+// lines: the same value boxes (each item's and each channel's range) as a wide one,
+// none left out.
+TEST(PlotCommand, ANarrowPictureWrapsTheHeaderRatherThanLeavingItemsOut) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRecording(dir / "A0001.MEM", Stepped("8835", 2, 501)));
+  int cyan[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const int width = i == 0 ? 1600 : 360;
+    SCOPED_TRACE(width);
+    const fs::path png = dir / ("w" + std::to_string(width) + ".png");
+    const auto run = RunMemmerge({"plot", (dir / "A0001.MEM").string(), "-o", png.string(), "--width",
+                                  std::to_string(width), "--height", "600"});
+    ASSERT_EQ(run.status, kExitOk) << run.err;
+    const QImage image(QString::fromStdString(png.string()));
+    ASSERT_FALSE(image.isNull());
+    cyan[i] = CyanPixels(image);
+  }
+  ASSERT_GT(cyan[0], 0);
+  // The boxes hold the same texts in both; a box left out would take hundreds of pixels.
+  EXPECT_NEAR(cyan[1], cyan[0], cyan[0] / 50) << "wide " << cyan[0] << ", narrow " << cyan[1];
+}
+
 // What the picture is for: the edge at the trigger point ends on the marker. Drawn by
 // min/max columns, the whole rise lies in the marker's column; drawn sample by sample,
 // it rises from the sample before, and the trigger sample is the top of the edge.

@@ -408,8 +408,13 @@ void CheckBorders(HWND window) {
     RECT inner{};
     ::GetWindowRect(child, &outer);
     ::GetClientRect(child, &inner);
+    // Inside the border the text keeps two pixels of air (at 96 dpi) left and right,
+    // where the label is wide enough to keep any room for its text.
+    const int air = ::MulDiv(2, static_cast<int>(::GetDpiForWindow(child)), 96);
+    const int inside = outer.right - outer.left - 2;
     const bool thin = (::GetWindowLongPtrW(child, GWL_STYLE) & WS_BORDER) != 0 &&
-                      outer.right - outer.left - inner.right == 2 && outer.bottom - outer.top - inner.bottom == 2;
+                      inner.right == inside - (inside > 2 * air ? 2 * air : 0) &&
+                      outer.bottom - outer.top - inner.bottom == 2;
     const COLORREF expected = row.fore_colour ? RGB(row.fore_colour->red, row.fore_colour->green, row.fore_colour->blue)
                                               : ::GetSysColor(COLOR_WINDOWTEXT);
     // The middle of the left and bottom edges (an invert box covers a range's right

@@ -78,6 +78,30 @@ TEST(Form01Layout, NoTwoControlsThatTakeInputOverlap) {
   }
 }
 
+// Two controls of one frame (or of the window) that overlap draw one over the other's
+// text, and rounding twips to pixels can make an overlap that the twips do not have:
+// every pair apart at 96 and at 144 dpi. The progress of a catalogue build, hidden but
+// while it covers the summary, is the one control meant to lie over others.
+TEST(Form01Layout, NoTwoShownControlsOfAContainerOverlapAtEitherScale) {
+  const auto overlaps = [](const PixelRect& a, const PixelRect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+  };
+  for (const double dpi : {96.0, 144.0}) {
+    SCOPED_TRACE(std::to_string(dpi) + " dpi");
+    const auto rows = Form01Layout();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      for (std::size_t j = i + 1; j < rows.size(); ++j) {
+        const ControlLayout& a = rows[i];
+        const ControlLayout& b = rows[j];
+        if (a.container != b.container || !a.visible || !b.visible) continue;
+        EXPECT_FALSE(overlaps(PixelRectOf(a, dpi), PixelRectOf(b, dpi)))
+            << a.display_name() << " and " << b.display_name();
+      }
+    }
+  }
+}
+
 // The order of the channel rows is checked here alone: the Qt view places each control
 // where the table does (WindowLayout.EveryControlStandsInItsPlaceWithItsCaptionFontAndColours).
 TEST(Form01Layout, ChannelPanelsListTheMasterAcrossAndTheSlaveDown) {
@@ -128,15 +152,18 @@ TEST(Form01Layout, ControlsStandWhereTheWindowPutsThem) {
     const char* caption;
   };
   const Row rows[] = {
-      {{Frame18, 0}, {}, 9240, 60, 3495, 2835, "入力レンジ(/DIV)"},
+      {{Frame18, 0}, {}, 9240, 60, 3495, 2925, "入力レンジ(/DIV)"},
       {{Frame18, 1}, {}, 9240, 3000, 3555, 2955, "入力レンジ(/DIV)"},
       {{Frame13, 1}, {}, 60, 3000, 5115, 2655, "入力データフォルダ(スレーブ)"},
       {{InFileName, 1}, {}, 7020, 3120, 1380, 255, ""},
       {{Command5}, {}, 3840, 6420, 1815, 495, "終　　了"},
-      {{Label39, 1}, {}, 6000, 6540, 195, 195, "±"},
+      {{Label39, 1}, {}, 6000, 6540, 180, 195, "±"},
       {{Text1}, {}, 300, 6000, 4635, 315, ""},  // the platform's temporary directory
       {{Label41, 1}, ControlId{Frame13, 1}, 1500, 2160, 2700, 465, "データロード中"},
-      {{Label36, 5}, ControlId{Frame13, 1}, 3540, 2100, 120, 255, ""},
+      {{Label36, 5}, ControlId{Frame13, 1}, 3540, 2100, 120, 240, ""},
+      {{Label34, 3}, ControlId{Frame13, 1}, 360, 2130, 780, 195, "測定期間"},
+      {{Dir1, 0}, ControlId{Frame13, 0}, 60, 480, 2595, 1620, ""},
+      {{Label15, 4}, ControlId{Frame19, 1}, 1110, 600, 1425, 255, ""},
       {{Label120, 0}, ControlId{Frame19, 1}, 2640, 240, 915, 195, "全ｻﾝﾌﾟﾙ数"},
       {{Label30, 0}, ControlId{Frame19, 0}, 120, 1560, 990, 195, "記録長  DIV"},
       {{Label28, 6}, ControlId{Frame19, 0}, 1440, 2040, 390, 195, "電圧"},
@@ -145,14 +172,14 @@ TEST(Form01Layout, ControlsStandWhereTheWindowPutsThem) {
       {{Label26, 1}, ControlId{Frame19, 0}, 2610, 2100, 960, 255, ""},
       {{Label26, 3}, ControlId{Frame19, 1}, 2640, 2100, 960, 255, ""},
       {{Label25, 0}, ControlId{Frame19, 1}, 2700, 1860, 780, 195, "記録時間"},
-      {{Label1, 1}, ControlId{Frame18, 0}, 3060, 240, 375, 195, "反転"},
-      {{Label1, 2}, ControlId{Frame18, 1}, 1380, 240, 375, 195, "反転"},
-      {{Label12, 0}, ControlId{Frame18, 0}, 60, 420, 585, 285, "ch1"},
-      {{Label14, 1}, ControlId{Frame18, 0}, 2340, 420, 795, 255, ""},
-      {{Check2, 2}, ControlId{Frame18, 0}, 1440, 720, 195, 255, ""},
-      {{Label12, 17}, ControlId{Frame18, 1}, 60, 720, 585, 285, "ch3"},
-      {{Label14, 24}, ControlId{Frame18, 1}, 2400, 420, 795, 255, ""},
-      {{Check2, 31}, ControlId{Frame18, 1}, 3180, 2520, 195, 255, ""},
+      {{Label1, 1}, ControlId{Frame18, 0}, 3060, 300, 375, 195, "反転"},
+      {{Label1, 2}, ControlId{Frame18, 1}, 1380, 300, 375, 195, "反転"},
+      {{Label12, 0}, ControlId{Frame18, 0}, 60, 495, 585, 285, "ch1"},
+      {{Label14, 1}, ControlId{Frame18, 0}, 2340, 495, 780, 255, ""},
+      {{Check2, 2}, ControlId{Frame18, 0}, 1440, 795, 195, 255, ""},
+      {{Label12, 17}, ControlId{Frame18, 1}, 60, 795, 585, 285, "ch3"},
+      {{Label14, 24}, ControlId{Frame18, 1}, 2400, 495, 780, 255, ""},
+      {{Check2, 31}, ControlId{Frame18, 1}, 3180, 2595, 195, 255, ""},
   };
   for (const Row& expected : rows) {
     SCOPED_TRACE(DisplayName(expected.id));
@@ -284,10 +311,10 @@ TEST(Form01Layout, TwipsAndPointsBecomePixelsAtTheScreensDpi) {
     EXPECT_EQ(TwipsToPixels(row.twips, row.dpi), row.pixels);
   }
 
-  // A whole row scales with the screen: Label36(2) at (3540, 2100, 120, 255).
-  const ControlLayout& count = *FindLayout({Label36, 2});
-  EXPECT_EQ(PixelRectOf(count, 96), (PixelRect{236, 140, 8, 17}));
-  EXPECT_EQ(PixelRectOf(count, 144), (PixelRect{354, 210, 12, 26}));
+  // A whole row scales with the screen: Label36(1) at (2640, 2340, 120, 255).
+  const ControlLayout& latest = *FindLayout({Label36, 1});
+  EXPECT_EQ(PixelRectOf(latest, 96), (PixelRect{176, 156, 8, 17}));
+  EXPECT_EQ(PixelRectOf(latest, 144), (PixelRect{264, 234, 12, 26}));
 
   struct FontRow {
     FontSpec font;
@@ -305,7 +332,7 @@ TEST(Form01Layout, TwipsAndPointsBecomePixelsAtTheScreensDpi) {
 }
 
 TEST(Form01Layout, LabelsWhoseWidthFollowsTheTextKeepOneEdge) {
-  // Label36(2): right-aligned at (3540, 2100, 120, 255) = (236, 140, 8, 17) pixels.
+  // Label36(2): right-aligned at (3540, 2100, 120, 240) = (236, 140, 8, 16) pixels.
   const ControlLayout& count = *FindLayout({Label36, 2});
   // Label36(1): left-aligned at (2640, 2340, 120, 255) = (176, 156, 8, 17) pixels.
   const ControlLayout& latest = *FindLayout({Label36, 1});
@@ -318,9 +345,9 @@ TEST(Form01Layout, LabelsWhoseWidthFollowsTheTextKeepOneEdge) {
     PixelRect rect;
   };
   const Row rows[] = {
-      {"empty keeps the table's size", count, 0, 96, {236, 140, 8, 17}},
-      {"grows to the left", count, 30, 96, {206, 140, 38, 17}},
-      {"grows to the left at 144 dpi", count, 30, 144, {328, 210, 38, 26}},
+      {"empty keeps the table's size", count, 0, 96, {236, 140, 8, 16}},
+      {"grows to the left", count, 30, 96, {206, 140, 38, 16}},
+      {"grows to the left at 144 dpi", count, 30, 144, {328, 210, 38, 24}},
       {"grows to the right", latest, 120, 96, {176, 156, 128, 17}},
       {"a fixed label keeps its size", range, 300, 96, PixelRectOf(range, 96)},
   };
@@ -332,7 +359,9 @@ TEST(Form01Layout, LabelsWhoseWidthFollowsTheTextKeepOneEdge) {
 
 TEST(Form01Layout, OnlyTheDirectoryFramesNameACaptionFontTallerThanTheirBand) {
   // Each panel's first controls stand 240 twips below the frame's top: the band its
-  // caption has. The "System" captions of the directory panels are taller at their size.
+  // caption has; the channel panels' 300, as their caption reaches over the first
+  // column's invert heading. The "System" captions of the directory panels are taller
+  // at their size.
   struct Row {
     ControlId frame;
     int band;
@@ -340,7 +369,7 @@ TEST(Form01Layout, OnlyTheDirectoryFramesNameACaptionFontTallerThanTheirBand) {
   };
   const Row rows[] = {
       {{Frame13, 0}, 240, true},  {{Frame13, 1}, 240, true},  {{Frame19, 0}, 240, false},
-      {{Frame19, 1}, 240, false}, {{Frame18, 0}, 240, false}, {{Frame18, 1}, 240, false},
+      {{Frame19, 1}, 240, false}, {{Frame18, 0}, 300, false}, {{Frame18, 1}, 300, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(DisplayName(row.frame));

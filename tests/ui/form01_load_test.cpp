@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,16 @@ const std::string kExpectedAbout =
     "\r"
     "memmerge\r"
     "\r"
-    "お問い合わせ: memmerge の README.md をご覧ください";
+    "お問い合わせ: memmerge の " MEMMERGE_README_BESIDE " をご覧ください";
+
+// The read-me the About message names is the one the user has: the file it is made from
+// exists (the repository's README.md, or the Windows zip's README.txt, which
+// scripts/package-windows makes from packaging/windows/README.txt).
+TEST(Form01Load, TheAboutMessageNamesTheReadMeBesideThePrograms) {
+  EXPECT_TRUE(std::filesystem::is_regular_file(MEMMERGE_README_SOURCE)) << MEMMERGE_README_SOURCE;
+  EXPECT_EQ(std::filesystem::path(MEMMERGE_README_SOURCE).filename(), MEMMERGE_README_BESIDE);
+  EXPECT_TRUE(AboutText().ends_with(std::string(" ") + MEMMERGE_README_BESIDE + " をご覧ください"));
+}
 
 TEST(Form01Load, PlacesAndShowsTheWindowThenShowsTheAboutMessage) {
   memmerge::testing::TempDir dir;

@@ -170,6 +170,42 @@ TEST(WaveformPicture, HeaderItemsAreThePanelsInTheLinesOrder) {
   }
 }
 
+// A narrow picture wraps the header: every item is placed, none left out, and none
+// runs past the edge unless it is wider than a line by itself.
+TEST(WaveformPicture, TheHeaderWrapsRatherThanLeavingItemsOut) {
+  struct Case {
+    const char* name;
+    int line_width;
+    std::vector<int> widths;
+    std::vector<HeaderPlace> places;
+    int lines;
+  };
+  // A name of 50 pixels, gaps of 10: the first item starts at 70.
+  const Case cases[] = {
+      {"all beside the name", 400, {100, 100}, {{0, 70}, {0, 180}}, 1},
+      {"exactly to the edge", 280, {100, 100}, {{0, 70}, {0, 180}}, 1},
+      {"one pixel short: the second goes down", 279, {100, 100}, {{0, 70}, {1, 0}}, 2},
+      {"the first already too wide beside the name", 150, {100, 100}, {{1, 0}, {2, 0}}, 3},
+      {"lines filled in turn", 230, {100, 100, 100, 100}, {{0, 70}, {1, 0}, {1, 110}, {2, 0}}, 3},
+      {"wider than a whole line: alone on its line", 120, {300, 20}, {{1, 0}, {2, 0}}, 3},
+      {"no items", 100, {}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeaderPlacement placement = PlaceHeaderItems(50, c.widths, c.line_width, 10);
+    ASSERT_EQ(placement.items.size(), c.places.size());
+    for (std::size_t i = 0; i < c.places.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(placement.items[i].line, c.places[i].line);
+      EXPECT_EQ(placement.items[i].x, c.places[i].x);
+      if (c.widths[i] <= c.line_width) {
+        EXPECT_LE(placement.items[i].x + c.widths[i], c.line_width);
+      }
+    }
+    EXPECT_EQ(placement.lines, c.lines);
+  }
+}
+
 TEST(WaveformPicture, RangeCaptionIsTheRangeAsShownPerDivision) {
   struct Case {
     const char* name;

@@ -92,6 +92,14 @@ std::filesystem::path PathFromUtf8(std::string_view text);
 /// are; on Windows converted from UTF-16.
 std::string Utf8Of(const std::filesystem::path& path);
 
+/// The path as one argument of a command line the user pastes into the system's shell,
+/// as UTF-8. POSIX: in single quotes for sh, each single quote in it written as '\''.
+/// Windows: backslashes in place of any slash, in double quotes for cmd.exe, a trailing
+/// backslash doubled so that the program does not read it as an escaped quote (a
+/// Windows name holds no double quote; a %NAME% of a set variable would still be
+/// expanded, as cmd.exe has no way to quote it).
+std::string ShellArgument(const std::filesystem::path& path);
+
 /// The file name (UTF-8) in the directory: the directory's path, one separator and the
 /// name. A directory path that already ends in a separator (a root, "C:\\", "/") gets no
 /// second one, nor does a Windows drive alone ("C:", its current directory); an empty

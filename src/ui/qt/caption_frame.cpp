@@ -17,6 +17,13 @@ int CaptionFrame::CaptionHeight(const QFont& font, const QString& caption) {
   return caption.isEmpty() ? 0 : QFontMetrics(font).tightBoundingRect(caption).height();
 }
 
+QRect CaptionFrame::CaptionRect() const {
+  if (caption_.isEmpty()) return {};
+  const QFontMetrics metrics(font());
+  return QRect(kCaptionLeft - kCaptionGap, 0, metrics.horizontalAdvance(caption_) + 2 * kCaptionGap,
+               metrics.tightBoundingRect(caption_).height() + 1);
+}
+
 void CaptionFrame::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QFontMetrics metrics(font());
@@ -33,9 +40,7 @@ void CaptionFrame::paintEvent(QPaintEvent*) {
   painter.drawRect(box.translated(1, 1));
 
   if (caption_.isEmpty()) return;
-  const int advance = metrics.horizontalAdvance(caption_);
-  painter.fillRect(QRect(kCaptionLeft - kCaptionGap, 0, advance + 2 * kCaptionGap, glyphs.height() + 1),
-                   palette().color(QPalette::Window));
+  painter.fillRect(CaptionRect(), palette().color(QPalette::Window));
   painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   painter.drawText(kCaptionLeft, baseline, caption_);
 }

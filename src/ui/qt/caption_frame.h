@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ class CaptionFrame final : public QWidget {
   static int CaptionHeight(const QFont& font, const QString& caption);
   /// The same for the frame's own font.
   int CaptionHeight() const { return CaptionHeight(font(), caption_); }
+  /// Where the caption is painted, its ground included, in the frame's coordinates;
+  /// empty for a frame without a caption. The controls the frame holds stay clear of it.
+  QRect CaptionRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

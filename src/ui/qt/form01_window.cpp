@@ -110,12 +110,17 @@ void FitText(CaptionFrame* frame, const ControlLayout& row, double dpi) {
   if (CaptionFontExceedsBand(row)) FitFrameCaption(frame, TwipsToPixels(CaptionBand(row), dpi));
 }
 
+// Every size the programs carry, so that no size is scaled smoothly into a blur.
 QIcon IconOf(const IconImage& icon) {
-  QImage image(IconImage::kSize, IconImage::kSize, QImage::Format_RGB32);
-  for (int y = 0; y < IconImage::kSize; ++y) {
-    for (int x = 0; x < IconImage::kSize; ++x) image.setPixelColor(x, y, ColourOf(icon.ColourAt(x, y)));
+  QIcon made;
+  for (int size : IconImage::kSizes) {
+    QImage image(size, size, QImage::Format_RGB32);
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) image.setPixelColor(x, y, ColourOf(icon.ColourAt(x, y, size)));
+    }
+    made.addPixmap(QPixmap::fromImage(image));
   }
-  return QIcon(QPixmap::fromImage(image));
+  return made;
 }
 
 }  // namespace

@@ -73,9 +73,10 @@ struct Frame {
   QRect plot;
 };
 
-// The recording's information in the window's words, as far as the width allows.
-void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, const Waveform& waveform,
-                const std::string& name) {
+// The recording's information in the window's words, on as many lines as the width
+// needs (PlaceHeaderItems): nothing is left out. Returns the header's rectangle.
+QRect DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, const Waveform& waveform,
+                 const std::string& name) {
   const QFont& regular = texts.regular;
   const QFont& bold = texts.bold;
   const QFontMetrics& regular_metrics = texts.regular_metrics;
@@ -85,28 +86,37 @@ void DrawHeader(QPainter& painter, const Lettering& texts, const QRect& line, co
   painter.setFont(bold);
   const QString file = Text(name);
   painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, file);
-  int x = line.left() + bold_metrics.horizontalAdvance(file) + 2 * kStyle.item_gap;
-  for (const PictureHeaderItem& item : PictureHeaderItems(waveform)) {
+  const std::vector<PictureHeaderItem> items = PictureHeaderItems(waveform);
+  std::vector<int> widths;
+  for (const PictureHeaderItem& item : items) {
+    const QString unit = QString::fromUtf8(item.unit);
+    widths.push_back(regular_metrics.horizontalAdvance(QString::fromUtf8(item.caption)) + 4 +
+                     BoxWidth(bold_metrics, Text(item.value)) +
+                     (unit.isEmpty() ? 0 : 2 + regular_metrics.horizontalAdvance(unit)));
+  }
+  const HeaderPlacement placement =
+      PlaceHeaderItems(bold_metrics.horizontalAdvance(file), widths, line.width(), kStyle.item_gap);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PictureHeaderItem& item = items[i];
     const QString caption = QString::fromUtf8(item.caption);
     const QString value = Text(item.value);
     const QString unit = QString::fromUtf8(item.unit);
-    const int width = regular_metrics.horizontalAdvance(caption) + 4 + BoxWidth(bold_metrics, value) +
-                      (unit.isEmpty() ? 0 : 2 + regular_metrics.horizontalAdvance(unit));
-    if (x + width > line.right()) break;
+    const int top = line.top() + placement.items[i].line * (line.height() + kStyle.box_padding);
+    int x = line.left() + placement.items[i].x;
     painter.setFont(regular);
-    painter.drawText(QRect(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    painter.setPen(Colour(kStyle.text));
+    painter.drawText(QRect(x, top, line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, caption);
     x += regular_metrics.horizontalAdvance(caption) + 4;
     painter.setFont(bold);
-    x += DrawValueBox(painter, x, line.top(), line.height(), value);
+    x += DrawValueBox(painter, x, top, line.height(), value);
     if (!unit.isEmpty()) {
       painter.setFont(regular);
       painter.setPen(Colour(kStyle.text));
-      painter.drawText(QRect(x + 2, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       unit);
-      x += 2 + regular_metrics.horizontalAdvance(unit);
+      painter.drawText(QRect(x + 2, top, line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, unit);
     }
-    x += kStyle.item_gap;
   }
+  return QRect(line.left(), line.top(), line.width(),
+               placement.lines * line.height() + (placement.lines - 1) * kStyle.box_padding);
 }
 
 // The trace of one channel by columns, one stroke a column.
@@ -265,9 +275,9 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(area, Colour(kStyle.ground));
   const Lettering texts(painter);
-  const QRect header(area.left() + kStyle.margin, area.top() + kStyle.margin, area.width() - 2 * kStyle.margin,
-                     texts.box);
-  DrawHeader(painter, texts, header, waveform_, name_);
+  const QRect line(area.left() + kStyle.margin, area.top() + kStyle.margin, area.width() - 2 * kStyle.margin,
+                   texts.box);
+  const QRect header = DrawHeader(painter, texts, line, waveform_, name_);
 
   const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
   const int channel_count = static_cast<int>(waveform_.scale.channels.size());

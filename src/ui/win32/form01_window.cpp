@@ -181,8 +181,8 @@ Form01Window::Form01Window(Form01& form, HINSTANCE instance, std::function<void(
   window_class.cbSize = sizeof(window_class);
   window_class.lpfnWndProc = &Form01Window::WindowProc;
   window_class.hInstance = instance_;
-  window_class.hIcon = WindowIconHandle();
-  window_class.hIconSm = WindowIconHandle();
+  window_class.hIcon = WindowIconHandle(SM_CXICON);
+  window_class.hIconSm = WindowIconHandle(SM_CXSMICON);
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kClassName;

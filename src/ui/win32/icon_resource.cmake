@@ -1,7 +1,9 @@
-# cmake -DPICTURE=window_icon.cpp -DOUT=icon.rc -P icon_resource.cmake
+# cmake -DPICTURE=window_icon.cpp -DSIZES_FROM=window_icon.h -DOUT=icon.rc -P icon_resource.cmake
 # Writes the window's icon (the picture and palette of window_icon.cpp, which every view
-# draws from) as resource statements for windres: an icon group with one 16 x 16 icon
-# of 32 bits per pixel, so that Explorer shows the program with the window's icon.
+# draws from) as resource statements for windres: an icon group with one icon of 32 bits
+# per pixel in each size of window_icon.h's IconImage::kSizes, the picture enlarged by
+# whole pixels as the views enlarge it, so that Explorer shows the program with the
+# window's icon at any size and dpi. RT_ICON 1 is the 16 x 16 one.
 file(READ ${PICTURE} source)
 string(REGEX MATCHALL "\"[0-9A-F]+\",  //" rows "${source}")
 string(REGEX MATCHALL "\\{([0-9]+), ([0-9]+), ([0-9]+)\\}" colours "${source}")
@@ -10,6 +12,11 @@ list(LENGTH colours colour_count)
 if(NOT row_count EQUAL 16 OR colour_count LESS 16)
   message(FATAL_ERROR "${PICTURE}: no 16 x 16 picture with a 16-colour palette found")
 endif()
+file(READ ${SIZES_FROM} header)
+if(NOT header MATCHES "kSizes\\[\\] = \\{([0-9, ]+)\\}")
+  message(FATAL_ERROR "${SIZES_FROM}: no IconImage::kSizes found")
+endif()
+string(REPLACE ", " ";" sizes "${CMAKE_MATCH_1}")
 set(palette)
 foreach(i RANGE 15)
   list(GET colours ${i} colour)
@@ -21,29 +28,43 @@ foreach(i RANGE 15)
   list(APPEND palette ${value})
 endforeach()
 
-# The colour bitmap from the bottom row up, blue, green, red and alpha in each pixel,
-# then the mask (all opaque), 32 bits to a row.
-set(words "40L, 16L, 32L, 1, 32, 0L, 0L, 0L, 0L, 0L, 0L")
-foreach(y RANGE 15 0 -1)
-  list(GET rows ${y} row)
-  string(SUBSTRING "${row}" 1 16 digits)
-  set(line)
-  foreach(x RANGE 15)
-    string(SUBSTRING "${digits}" ${x} 1 digit)
-    math(EXPR index "0x${digit}")
-    list(GET palette ${index} value)
-    string(APPEND line ", ${value}L")
+set(text "// Made by icon_resource.cmake from window_icon.cpp and window_icon.h.\n")
+set(entries)
+list(LENGTH sizes count)
+set(id 0)
+foreach(size IN LISTS sizes)
+  math(EXPR id "${id} + 1")
+  math(EXPR last "${size} - 1")
+  # The colour bitmap from the bottom row up, blue, green, red and alpha in each pixel,
+  # then the mask (all opaque), each of its rows padded to 32 bits.
+  math(EXPR double_height "2 * ${size}")
+  set(words "40L, ${size}L, ${double_height}L, 1, 32, 0L, 0L, 0L, 0L, 0L, 0L")
+  foreach(y RANGE ${last} 0 -1)
+    math(EXPR picture_y "${y} * 16 / ${size}")
+    list(GET rows ${picture_y} row)
+    string(SUBSTRING "${row}" 1 16 digits)
+    set(line)
+    foreach(x RANGE ${last})
+      math(EXPR picture_x "${x} * 16 / ${size}")
+      string(SUBSTRING "${digits}" ${picture_x} 1 digit)
+      math(EXPR index "0x${digit}")
+      list(GET palette ${index} value)
+      string(APPEND line ", ${value}L")
+    endforeach()
+    string(APPEND words "\n ${line}")
   endforeach()
-  string(APPEND words "\n ${line}")
+  math(EXPR mask_words "${size} * ((${size} + 31) / 32)")
+  foreach(i RANGE 1 ${mask_words})
+    string(APPEND words ", 0L")
+  endforeach()
+  math(EXPR bytes "40 + ${size} * ${size} * 4 + ${mask_words} * 4")
+  math(EXPR width_height "(${size} << 8) + ${size}" OUTPUT_FORMAT HEXADECIMAL)
+  string(APPEND text "// RT_ICON ${id}: the ${size} x ${size} icon's bitmap.\n${id} 3 { ${words} }\n")
+  string(APPEND entries ", ${width_height}, 0, 1, 32, ${bytes}L, ${id}")
 endforeach()
-foreach(y RANGE 15)
-  string(APPEND words ", 0L")
-endforeach()
-math(EXPR bytes "40 + 16 * 16 * 4 + 16 * 4")
-
-file(WRITE ${OUT} "// Made by icon_resource.cmake from window_icon.cpp.
-// RT_ICON 1: the icon's bitmap.
-1 3 { ${words} }
-// RT_GROUP_ICON 1: one icon, 16 x 16, 32 bits per pixel, of ${bytes} bytes, RT_ICON 1.
-1 14 { 0, 1, 1, 0x1010, 0, 1, 32, ${bytes}L, 1 }
-")
+# RT_GROUP_ICON 1: the icons above, each: width and height, no palette, one plane,
+# 32 bits per pixel, its size in bytes, its RT_ICON.
+list(JOIN sizes ", " size_list)
+string(APPEND text "// RT_GROUP_ICON 1: ${count} icons of 32 bits per pixel, ${size_list} pixels square.\n")
+string(APPEND text "1 14 { 0, 1, ${count}${entries} }\n")
+file(WRITE ${OUT} "${text}")

@@ -151,27 +151,34 @@ struct Frame {
   Box plot;
 };
 
-// The recording's information in the window's words, as far as the width allows.
-void DrawHeader(Tools& tools, const Lettering& texts, const Box& line, const Waveform& waveform,
-                const std::wstring& name) {
+// The recording's information in the window's words, on as many lines as the width
+// needs (PlaceHeaderItems): nothing is left out. Returns the header's rectangle.
+Box DrawHeader(Tools& tools, const Lettering& texts, const Box& line, const Waveform& waveform,
+               const std::wstring& name) {
   texts.Draw(texts.bold, line, DT_LEFT, name);
-  int x = line.left + texts.Width(texts.bold, name) + 2 * kStyle.item_gap;
-  for (const PictureHeaderItem& item : PictureHeaderItems(waveform)) {
+  const std::vector<PictureHeaderItem> items = PictureHeaderItems(waveform);
+  std::vector<int> widths;
+  for (const PictureHeaderItem& item : items) {
+    const std::wstring unit = Wide(item.unit);
+    widths.push_back(texts.Width(texts.regular, Wide(item.caption)) + 4 + BoxWidth(texts, Wide(item.value)) +
+                     (unit.empty() ? 0 : 2 + texts.Width(texts.regular, unit)));
+  }
+  const HeaderPlacement placement =
+      PlaceHeaderItems(texts.Width(texts.bold, name), widths, line.width, kStyle.item_gap);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PictureHeaderItem& item = items[i];
     const std::wstring caption = Wide(item.caption);
     const std::wstring value = Wide(item.value);
     const std::wstring unit = Wide(item.unit);
-    const int width = texts.Width(texts.regular, caption) + 4 + BoxWidth(texts, value) +
-                      (unit.empty() ? 0 : 2 + texts.Width(texts.regular, unit));
-    if (x + width > line.right()) break;
-    texts.Draw(texts.regular, Box{x, line.top, line.right() - x, line.height}, DT_LEFT, caption);
+    const int top = line.top + placement.items[i].line * (line.height + kStyle.box_padding);
+    int x = line.left + placement.items[i].x;
+    texts.Draw(texts.regular, Box{x, top, line.right() - x, line.height}, DT_LEFT, caption);
     x += texts.Width(texts.regular, caption) + 4;
-    x += DrawValueBox(tools, texts, x, line.top, line.height, value);
-    if (!unit.empty()) {
-      texts.Draw(texts.regular, Box{x + 2, line.top, line.right() - x, line.height}, DT_LEFT, unit);
-      x += 2 + texts.Width(texts.regular, unit);
-    }
-    x += kStyle.item_gap;
+    x += DrawValueBox(tools, texts, x, top, line.height, value);
+    if (!unit.empty()) texts.Draw(texts.regular, Box{x + 2, top, line.right() - x, line.height}, DT_LEFT, unit);
   }
+  return Box{line.left, line.top, line.width,
+             placement.lines * line.height + (placement.lines - 1) * kStyle.box_padding};
 }
 
 // The trace of one channel by columns, one stroke a column.
@@ -325,8 +332,8 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   tools.Fill(area, Colour(kStyle.ground));
   ::SetBkMode(dc, TRANSPARENT);
   const Lettering texts(dc);
-  const Box header{area.left + kStyle.margin, area.top + kStyle.margin, area.width - 2 * kStyle.margin, texts.box};
-  DrawHeader(tools, texts, header, waveform_, name_);
+  const Box line{area.left + kStyle.margin, area.top + kStyle.margin, area.width - 2 * kStyle.margin, texts.box};
+  const Box header = DrawHeader(tools, texts, line, waveform_, name_);
 
   const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
   const int channel_count = static_cast<int>(waveform_.scale.channels.size());

@@ -185,8 +185,8 @@ void RegisterPreviewClass(HINSTANCE instance) {
     window_class.style = CS_HREDRAW | CS_VREDRAW;
     window_class.lpfnWndProc = &PreviewProc;
     window_class.hInstance = instance;
-    window_class.hIcon = WindowIconHandle();
-    window_class.hIconSm = WindowIconHandle();
+    window_class.hIcon = WindowIconHandle(SM_CXICON);
+    window_class.hIconSm = WindowIconHandle(SM_CXSMICON);
     window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     window_class.lpszClassName = kWaveformWindowClass;
     return ::RegisterClassExW(&window_class) != 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -10,12 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "cli/demo_recordings.h"
 #include "ui/form01_layout.h"
 #include "ui/qt/caption_frame.h"
 #include "ui/qt/fit_text.h"
@@ -158,24 +161,66 @@ TEST(WindowLayout, FrameCaptionsLeaveAirAboveTheControlsTheyHold) {
   }
 }
 
-TEST(WindowLayout, TheWindowShowsItsIcon) {
+// With recordings chosen on both sides, so that the labels whose width follows their
+// text have grown: no two shown widgets of one container overlap, and no frame's
+// caption touches a widget the frame holds. The window's tests run at 96 dpi and again
+// at 144 (window_tests_144dpi).
+TEST(WindowLayout, NothingShownOverlapsAnotherOrAFramesCaption) {
+  WindowFixture f([](const std::filesystem::path& dir) { EXPECT_TRUE(cli::WriteDemoRecordings(dir)); });
+  f.Load();
+  for (int s = 0; s < kSides; ++s) {
+    f.form.Dir1(s).SetPath(f.dir / (s == 0 ? "master" : "slave"));
+    f.form.File1(s).Click("WAVE0001.MEM");
+  }
+  QApplication::processEvents();
+  ASSERT_FALSE(f.Widget(f.form.Label36(0))->text().isEmpty());
+  ASSERT_EQ(f.Widget(f.form.Label15(4))->text(), "12/10/06(土)");
+
+  std::map<QWidget*, std::vector<std::pair<QWidget*, std::string>>> shown;
+  f.form.VisitControls([&](const auto& control, const ControlLayout& row) {
+    QWidget* widget = f.Widget(control);
+    if (widget->isVisibleTo(&f.window)) shown[widget->parentWidget()].push_back({widget, row.display_name()});
+  });
+  for (const auto& [container, widgets] : shown) {
+    for (std::size_t i = 0; i < widgets.size(); ++i) {
+      for (std::size_t j = i + 1; j < widgets.size(); ++j) {
+        EXPECT_FALSE(widgets[i].first->geometry().intersects(widgets[j].first->geometry()))
+            << widgets[i].second << " and " << widgets[j].second;
+      }
+    }
+    auto* frame = dynamic_cast<CaptionFrame*>(container);
+    if (!frame) continue;
+    const QRect caption = frame->CaptionRect();
+    ASSERT_FALSE(caption.isEmpty()) << frame->caption().toStdString();
+    for (const auto& [widget, name] : widgets) {
+      EXPECT_FALSE(caption.intersects(widget->geometry())) << frame->caption().toStdString() << " and " << name;
+    }
+  }
+}
+
+TEST(WindowLayout, TheWindowShowsItsIconInEverySizeItCarries) {
   WindowFixture f;
   const QIcon icon = f.window.windowIcon();
   ASSERT_FALSE(icon.isNull());
-  const QImage image = icon.pixmap(IconImage::kSize, IconImage::kSize).toImage();
-  ASSERT_EQ(image.size(), QSize(IconImage::kSize, IconImage::kSize));
   const IconImage& expected = WindowIcon();
-  std::set<std::uint8_t> colours;
-  for (int y = 0; y < IconImage::kSize; ++y) {
-    for (int x = 0; x < IconImage::kSize; ++x) {
-      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-      ASSERT_LT(expected.IndexAt(x, y), expected.palette.size());
-      colours.insert(expected.IndexAt(x, y));
-      const Rgb rgb = expected.ColourAt(x, y);
-      EXPECT_EQ(image.pixelColor(x, y), QColor(rgb.red, rgb.green, rgb.blue));
+  for (int size : IconImage::kSizes) {
+    SCOPED_TRACE(std::to_string(size) + " x " + std::to_string(size));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    const QImage image = icon.pixmap(QSize(size, size), 1.0).toImage();
+    ASSERT_EQ(image.size(), QSize(size, size));
+    std::set<std::uint8_t> colours;
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        const int px = x * IconImage::kSize / size, py = y * IconImage::kSize / size;
+        ASSERT_LT(expected.IndexAt(px, py), expected.palette.size());
+        colours.insert(expected.IndexAt(px, py));
+        const Rgb rgb = expected.ColourAt(px, py);
+        ASSERT_EQ(image.pixelColor(x, y), QColor(rgb.red, rgb.green, rgb.blue));
+      }
     }
+    EXPECT_GE(colours.size(), 4u);  // a picture, not a blank
   }
-  EXPECT_GE(colours.size(), 4u);  // a picture, not a blank
 }
 
 }  // namespace

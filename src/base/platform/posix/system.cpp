@@ -24,6 +24,20 @@ std::filesystem::path PathFromUtf8(std::string_view text) { return std::filesyst
 
 std::string Utf8Of(const std::filesystem::path& path) { return path.native(); }
 
+std::string ShellArgument(const std::filesystem::path& path) {
+  // Inside single quotes sh takes every byte as it is; a quote itself ends the quoted
+  // part, is given escaped, and a new quoted part begins.
+  std::string quoted = "'";
+  for (char c : path.native()) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
 std::uint64_t CurrentProcessId() { return static_cast<std::uint64_t>(::getpid()); }
 
 bool ProcessAlive(std::uint64_t id) {

@@ -18,6 +18,17 @@ std::filesystem::path PathFromUtf8(std::string_view text) { return std::filesyst
 
 std::string Utf8Of(const std::filesystem::path& path) { return Utf8FromWide(path.native()); }
 
+std::string ShellArgument(const std::filesystem::path& path) {
+  // cmd.exe takes spaces, & and ( ) literally between double quotes, and C:/x as an
+  // option of some commands: the system's own separators. The program's own reading of
+  // its command line takes \" for a quote, so backslashes before the closing quote are
+  // doubled.
+  std::string text = Utf8Of(std::filesystem::path(path).make_preferred());
+  const std::size_t kept = text.find_last_not_of('\\') + 1;
+  text += std::string(text.size() - kept, '\\');
+  return "\"" + text + "\"";
+}
+
 std::uint64_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
 bool ProcessAlive(std::uint64_t id) {
