@@ -47,7 +47,7 @@ class Run {
     PairReport report{files.master_name, files.slave_name, files.output_path};
     observer_.PairSelected(report);
 
-    if (const auto merged = Merge(files)) {
+    if (const auto merged = Merge(files, report)) {
       report.aligned = merged->aligned;
       ++summary_.merged;
     } else {
@@ -61,10 +61,15 @@ class Run {
     if (report.merged() && settings_.delete_sources) Delete(files.master_path);
   }
 
-  Result<PairMerged> Merge(const PairFiles& files) const {
+  Result<PairMerged> Merge(const PairFiles& files, PairReport& report) const {
     const auto pair = PreparePair(files, sides_);
     if (!pair) return pair.error();
-    return MergePair(pair->Request(settings_));
+    PairRequest request = pair->Request(settings_);
+    const auto correction = PairCorrection(settings_, files.master_path, files.slave_path, report.alignment);
+    if (!correction) return correction.error();
+    request.correction = *correction;
+    report.correction = *correction;
+    return MergePair(request);
   }
 
   // The slave file at this position is passed for good: delete it when asked and every
@@ -97,6 +102,17 @@ void DeleteSource(const std::filesystem::path& path, RunObserver& observer) {
 
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer) {
   return Run(settings, sides, observer).Walk();
+}
+
+Result<std::optional<TimeCorrection>> PairCorrection(const MergeSettings& settings,
+                                                     const std::filesystem::path& master_path,
+                                                     const std::filesystem::path& slave_path,
+                                                     std::optional<MeasuredAlignment>& alignment) {
+  if (!settings.align_on) return settings.correction;
+  auto measured = MeasureAlignment(master_path, slave_path, *settings.align_on);
+  if (!measured) return measured.error();
+  alignment = *measured;
+  return std::optional<TimeCorrection>(measured->correction);
 }
 
 Message SummaryMessage(const RunSummary& summary) {
