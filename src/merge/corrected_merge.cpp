@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "memfile/rounding.h"
@@ -28,20 +28,26 @@ std::int64_t StrideOf(std::int64_t channels) { return (channels + 3) / 4 * 4; }
 #if defined(__SSE2__)
 template <int Quads>
 void WeighQuads(const float* rows, std::int64_t stride, const float* weights, int taps, float* sums) {
-  __m128 sum[Quads];
-  for (int q = 0; q < Quads; ++q) sum[q] = _mm_setzero_ps();
-  for (int t = 0; t < taps; ++t) {
-    const __m128 w = _mm_set1_ps(weights[t]);
-    const float* row = rows + t * stride;
-    for (int q = 0; q < Quads; ++q) sum[q] = _mm_add_ps(sum[q], _mm_mul_ps(w, _mm_loadu_ps(row + 4 * q)));
+  __m128 even[Quads], odd[Quads];
+  for (int q = 0; q < Quads; ++q) even[q] = odd[q] = _mm_setzero_ps();
+  for (int t = 0; t < taps; t += 2) {
+    const __m128 w0 = _mm_set1_ps(weights[t]);
+    const __m128 w1 = _mm_set1_ps(weights[t + 1]);
+    const float* row0 = rows + t * stride;
+    const float* row1 = row0 + stride;
+    for (int q = 0; q < Quads; ++q) {
+      even[q] = _mm_add_ps(even[q], _mm_mul_ps(w0, _mm_loadu_ps(row0 + 4 * q)));
+      odd[q] = _mm_add_ps(odd[q], _mm_mul_ps(w1, _mm_loadu_ps(row1 + 4 * q)));
+    }
   }
-  for (int q = 0; q < Quads; ++q) _mm_storeu_ps(sums + 4 * q, sum[q]);
+  for (int q = 0; q < Quads; ++q) _mm_storeu_ps(sums + 4 * q, _mm_add_ps(even[q], odd[q]));
 }
 #endif
 
-// sums[c] = the weighted sum of column c over taps rows, stride floats apart, the taps
-// added in order. The vector loops add in the same order, lane by lane, so every system
-// gets the same sums.
+// sums[c] = the weighted sum of column c over taps rows (an even number), stride floats
+// apart: the even taps and the odd taps each added in order, then the two sums, so that
+// two additions are under way at a time. The vector loops add in the same order, lane by
+// lane, so every system gets the same sums.
 void Weigh(const float* rows, std::int64_t stride, const float* weights, int taps, float* sums) {
 #if defined(__SSE2__)
   switch (stride) {
@@ -58,9 +64,12 @@ void Weigh(const float* rows, std::int64_t stride, const float* weights, int tap
   }
 #endif
   for (std::int64_t c = 0; c < stride; ++c) {
-    float sum = 0.0f;
-    for (int t = 0; t < taps; ++t) sum = sum + weights[t] * rows[t * stride + c];
-    sums[c] = sum;
+    float even = 0.0f, odd = 0.0f;
+    for (int t = 0; t < taps; t += 2) {
+      even = even + weights[t] * rows[t * stride + c];
+      odd = odd + weights[t + 1] * rows[(t + 1) * stride + c];
+    }
+    sums[c] = even + odd;
   }
 }
 
@@ -68,6 +77,44 @@ template <WordFormat Layout>
 constexpr int kLowest = Layout == WordFormat::Offset8192 ? kOffset8192Min : -32768;
 template <WordFormat Layout>
 constexpr int kHighest = Layout == WordFormat::Offset8192 ? kOffset8192Max : 32767;
+
+// A slave value as the master's word: negated where inverted, held within what the word
+// holds (an interpolation rings beyond a clipped signal's limits), rounded half to even.
+template <WordFormat Layout>
+void PutValue(double v, bool inverted, StoredWord& target) {
+  if (inverted) v = -v;
+  v = std::clamp(v, static_cast<double>(kLowest<Layout>), static_cast<double>(kHighest<Layout>));
+  Encode<Layout>(RoundHalfEvenInt(v), target);
+}
+
+// PutValue for each channel's sum. The vector loop does the same: the sign flipped, the
+// same limits (exact in single precision), the processor's rounding, which must then
+// round half to even.
+template <WordFormat Layout>
+void PutSums(const float* sums, const std::vector<char>& inverted, const std::uint32_t* signs, bool hardware,
+             std::int64_t channels, StoredWord* target) {
+  std::int64_t c = 0;
+#if defined(__SSE2__)
+  if (hardware) {
+    const __m128 low = _mm_set1_ps(static_cast<float>(kLowest<Layout>));
+    const __m128 high = _mm_set1_ps(static_cast<float>(kHighest<Layout>));
+    for (; c + 4 <= channels; c += 4) {
+      __m128 v = _mm_xor_ps(_mm_loadu_ps(sums + c),
+                            _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(signs + c))));
+      v = _mm_min_ps(_mm_max_ps(v, low), high);
+      __m128i words = _mm_cvtps_epi32(v);
+      if constexpr (Layout == WordFormat::Offset8192) words = _mm_add_epi32(words, _mm_set1_epi32(kOffset8192));
+      words = _mm_packs_epi32(words, words);                                     // every value fits 16 bits
+      words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));  // high byte first
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(target + c), words);
+    }
+  }
+#else
+  (void)signs;
+  (void)hardware;
+#endif
+  for (; c < channels; ++c) PutValue<Layout>(sums[c], inverted[static_cast<std::size_t>(c)] != 0, target[c]);
+}
 
 }  // namespace
 
@@ -95,6 +142,8 @@ CorrectedMerge::CorrectedMerge(const DataMergeInput& in, std::int64_t slave_rows
   gathered_.resize(static_cast<std::size_t>(kernel_->taps() * stride_));
   weights_.resize(static_cast<std::size_t>(kernel_->taps()));
   sums_.resize(static_cast<std::size_t>(stride_));
+  signs_.assign(static_cast<std::size_t>(stride_), 0);
+  for (std::int64_t c = 0; c < cs_; ++c) signs_[static_cast<std::size_t>(c)] = inverted_[c] ? 0x80000000u : 0u;
 }
 
 Status CorrectedMerge::Place(std::int64_t k0, std::int64_t count, StoredWord* merged, FirstFault& first) {
@@ -181,15 +230,7 @@ CorrectedMerge::Outcome CorrectedMerge::Sinc(std::int64_t /*k0*/, std::int64_t c
   StoredWord fill{};
   Encode<MasterLayout>(0, fill);
   const int taps = kernel_->taps();
-  // Negated where inverted, held within what the master's word holds, rounded.
-  const auto put = [&](const auto* values, StoredWord* target) {
-    for (std::int64_t c = 0; c < cs_; ++c) {
-      double v = static_cast<double>(values[c]);
-      if (inverted_[static_cast<std::size_t>(c)]) v = -v;
-      v = std::clamp(v, static_cast<double>(kLowest<MasterLayout>), static_cast<double>(kHighest<MasterLayout>));
-      Encode<MasterLayout>(RoundHalfEvenInt(v), target[c]);
-    }
-  };
+  const bool hardware = HardwareRoundsHalfToEven();
   for (std::int64_t r = 0; r < count; ++r) {
     const SlavePosition x = positions_[static_cast<std::size_t>(r)];
     StoredWord* target = merged + r * width_ + first_column_;
@@ -199,7 +240,10 @@ CorrectedMerge::Outcome CorrectedMerge::Sinc(std::int64_t /*k0*/, std::int64_t c
     }
     if (x.fraction == 0.0) {
       if (WindowStatus status = Need(x.index, x.index); !status) return {status, {}};
-      put(window_.Row(x.index), target);
+      const double* y = window_.Row(x.index);
+      for (std::int64_t c = 0; c < cs_; ++c) {
+        PutValue<MasterLayout>(y[c], inverted_[static_cast<std::size_t>(c)] != 0, target[c]);
+      }
       continue;
     }
     const std::int64_t lo = x.index - kernel_->before();
@@ -223,7 +267,7 @@ CorrectedMerge::Outcome CorrectedMerge::Sinc(std::int64_t /*k0*/, std::int64_t c
     }
     kernel_->Weights(x.fraction, weights_.data());
     Weigh(rows, stride_, weights_.data(), taps, sums_.data());
-    put(sums_.data(), target);
+    PutSums<MasterLayout>(sums_.data(), inverted_, signs_.data(), hardware, cs_, target);
   }
   return {};
 }

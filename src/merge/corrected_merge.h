@@ -66,6 +66,7 @@ class CorrectedMerge {
   std::vector<float> gathered_;  // taps rows for a position near the record's ends
   std::vector<float> weights_;
   std::vector<float> sums_;
+  std::vector<std::uint32_t> signs_;  // the sign bit for an inverted channel, else 0
 };
 
 }  // namespace memmerge::detail

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace memmerge {
 namespace {
@@ -46,8 +49,8 @@ double BesselI0(double x) {
 SincKernel::SincKernel(double ratio) {
   const double r = std::abs(ratio);
   // Edges in cycles per slave sample.
-  const double pass = r <= 1.0 ? 0.4 : 0.4 / r;
-  const double stop = r <= 1.0 ? 0.6 : 0.5 / r;
+  const double pass = r <= 1.0 ? 0.35 : 0.4 / r;
+  const double stop = r <= 1.0 ? 0.65 : 0.5 / r;
   const double cutoff = (pass + stop) / 2.0;
   const double transition = stop - pass;
   // Kaiser's estimates of the window's shape and length for the attenuation.
@@ -84,7 +87,16 @@ void SincKernel::Weights(double fraction, float* out) const {
   const auto between = static_cast<float>(phase - p);
   const float* a = table_.data() + static_cast<std::size_t>(p * taps_);
   const float* b = a + taps_;
-  for (int t = 0; t < taps_; ++t) out[t] = a[t] + between * (b[t] - a[t]);
+  int t = 0;
+#if defined(__SSE2__)
+  // The same operations four taps at a time.
+  const __m128 w = _mm_set1_ps(between);
+  for (; t + 4 <= taps_; t += 4) {
+    const __m128 lo = _mm_loadu_ps(a + t);
+    _mm_storeu_ps(out + t, _mm_add_ps(lo, _mm_mul_ps(w, _mm_sub_ps(_mm_loadu_ps(b + t), lo))));
+  }
+#endif
+  for (; t < taps_; ++t) out[t] = a[t] + between * (b[t] - a[t]);
 }
 
 }  // namespace memmerge

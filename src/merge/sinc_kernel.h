@@ -7,8 +7,8 @@ namespace memmerge {
 /// A Kaiser-windowed sinc interpolation kernel in polyphase form: the weights of the
 /// slave rows around a position, for 512 fractions between two slave samples, with the
 /// weights between them interpolated. Its band follows the lower of the two rates: with a
-/// slave slower than the master (or as fast) it passes 0.4 of the slave's rate and stops
-/// the images from 0.6 on; with a faster slave it passes 0.4 of the master's rate and
+/// slave slower than the master (or as fast) it passes 0.35 of the slave's rate and stops
+/// the images from 0.65 on; with a faster slave it passes 0.4 of the master's rate and
 /// stops from the master's Nyquist frequency on, so that nothing folds into the master's
 /// band. Pass band ripple and stop band lie about 90 dB down. The tables are computed
 /// with plain arithmetic alone, so every system builds the same weights.
