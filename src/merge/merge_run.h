@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "catalogue/recording_catalogue.h"
+#include "memfile/recording_header.h"
 #include "merge/merge_settings.h"
 
 namespace memmerge {
@@ -77,11 +78,14 @@ void DeleteSource(const std::filesystem::path& path, RunObserver& observer);
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer);
 
 /// The settings' correction for a pair: the one given, or the one measured from the
-/// pair's reference channels with align_on (alignment then holds the measurement), or
-/// none. Fails, naming the file and the reason, when the measurement does.
+/// pair's reference channels with align_on or align_on_labels (alignment then holds the
+/// measurement), or none. Fails, naming the file and the reason, when a label is not
+/// among the recording's channels or the measurement fails.
 Result<std::optional<TimeCorrection>> PairCorrection(const MergeSettings& settings,
                                                      const std::filesystem::path& master_path,
                                                      const std::filesystem::path& slave_path,
+                                                     const RecordingHeader& master_header,
+                                                     const RecordingHeader& slave_header,
                                                      std::optional<MeasuredAlignment>& alignment);
 
 /// "pairs merged: 2, master files without partner: 1, pairs failed: 0" in English; the

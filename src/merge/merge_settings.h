@@ -19,6 +19,13 @@ inline constexpr int kSlaveSide = 1;
 /// the side's c-th active channel.
 using ChannelSet = std::bitset<kChannelSlots>;
 
+/// The channels carrying one signal on both recorders by their labels ("ch3"), as the
+/// command line names them: each pair finds them among its own channels.
+struct ReferenceLabels {
+  std::string master;
+  std::string slave;
+};
+
 /// How a slave value between two of its samples is found when the slave is placed by
 /// its time rather than sample for sample: by the straight line between the two
 /// neighbours, or by a band-limited (windowed-sinc) interpolation.
@@ -50,6 +57,9 @@ struct MergeSettings {
   /// measured from them and applied (a pair whose measurement fails is not merged).
   /// Not together with correction.
   std::optional<ReferenceChannels> align_on;
+  /// The same by the channels' labels, found in each pair's recordings; a pair whose
+  /// recording lacks one fails. Used instead of align_on when set.
+  std::optional<ReferenceLabels> align_on_labels;
 };
 
 /// The inverted channels of slave k (0-based, in the order of the slave directories).

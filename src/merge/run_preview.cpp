@@ -35,8 +35,8 @@ PlannedPair PlanPair(const MergeSettings& settings, const std::array<RunSide, 2>
   }
   // A measurement reads the reference channels, all of them: the one part of the plan
   // that reads samples, asked for by the user, so that the figures can be seen first.
-  const auto correction =
-      PairCorrection(settings, prepared->files.master_path, prepared->files.slave_path, pair.alignment);
+  const auto correction = PairCorrection(settings, prepared->files.master_path, prepared->files.slave_path,
+                                         prepared->master_header, prepared->slave_header, pair.alignment);
   if (!correction) {
     pair.outcome = correction.error();
     return pair;
