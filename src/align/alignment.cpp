@@ -85,6 +85,25 @@ Line RobustLineThrough(std::vector<SegmentDelay> delays) {
   return line;
 }
 
+// Whether the segments' lags show a drift: three segments or more, and a line through
+// them whose slope (the drift left by the rough correction plus that correction's own)
+// stands out of the scatter by two standard errors. Otherwise a drift fitted to the
+// scatter would only tilt the delay at the trigger point.
+bool DriftShows(const std::vector<SegmentDelay>& delays, const Line& line, double rough_drift) {
+  if (delays.size() < 3) return false;
+  double mean_u = 0;
+  for (const SegmentDelay& d : delays) mean_u += d.u / static_cast<double>(delays.size());
+  double squares = 0;
+  double spread = 0;
+  for (const SegmentDelay& d : delays) {
+    squares += (d.lag - line.At(d.u)) * (d.lag - line.At(d.u));
+    spread += (d.u - mean_u) * (d.u - mean_u);
+  }
+  if (spread == 0) return false;
+  const double standard_error = std::sqrt(squares / static_cast<double>(delays.size() - 2) / spread);
+  return std::abs(line.slope + rough_drift) > 2 * standard_error;
+}
+
 // The slave's lag at master sample P_M + u is line.At(u) master samples under the
 // correction `from`: what the correction is that leaves no lag. Lag e(u) = u ((1 + d) /
 // (1 + d0) - 1) + R_M (delay0 - delay (1 + d) / (1 + d0)), from the time model.
@@ -138,12 +157,28 @@ Result<MeasuredAlignment> MeasureAlignment(const ReferenceSignal& master, const 
   const Line remaining = LineThrough(fine_kept);
 
   MeasuredAlignment result;
-  result.correction = Corrected(rough, remaining, master.rate_hz);
-  result.delay_master_samples = result.correction.delay_seconds * master.rate_hz;
   result.correlation = correlation;
-  for (const SegmentDelay& d : fine_kept) {
-    result.residual_master_samples = std::max(result.residual_master_samples, std::abs(d.lag - remaining.At(d.u)));
+  if (DriftShows(fine_kept, remaining, rough.drift_ppm * 1e-6)) {
+    result.correction = Corrected(rough, remaining, master.rate_hz);
+    for (const SegmentDelay& d : fine_kept) {
+      result.residual_master_samples = std::max(result.residual_master_samples, std::abs(d.lag - remaining.At(d.u)));
+    }
+  } else {
+    // No drift: the segments' lags from the trigger alignment, each the rough
+    // correction's lag there plus what remained, all on one level.
+    const double rough_drift = rough.drift_ppm * 1e-6;
+    std::vector<double> lags;
+    for (const SegmentDelay& d : fine_kept) {
+      lags.push_back(d.lag + d.u * rough_drift - rough.delay_seconds * master.rate_hz * (1 + rough_drift));
+    }
+    double mean = 0;
+    for (double lag : lags) mean += lag / static_cast<double>(lags.size());
+    result.correction = {-mean / master.rate_hz, 0.0};
+    for (double lag : lags) {
+      result.residual_master_samples = std::max(result.residual_master_samples, std::abs(lag - mean));
+    }
   }
+  result.delay_master_samples = result.correction.delay_seconds * master.rate_hz;
   return result;
 }
 

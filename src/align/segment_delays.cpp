@@ -11,7 +11,7 @@ namespace memmerge::align_detail {
 namespace {
 
 constexpr std::int64_t kMostSegments = 16;
-constexpr std::int64_t kShortestSegment = 4096;
+constexpr std::int64_t kShortestSegment = 512;
 // The sinc's zero crossings either side for the slave's samples: few for whole lags,
 // enough for a fraction of a sample once the lag is known.
 constexpr int kCoarseZeros = 4;

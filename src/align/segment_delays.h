@@ -39,7 +39,7 @@ struct SegmentDelay {
   double Correlation() const;
 };
 
-/// Splits span into segments (up to 16, none shorter than 4,096 samples unless span is)
+/// Splits span into segments (up to 16, none shorter than 512 samples unless span is)
 /// and finds each one's lag to the whole sample among -max_lag..max_lag.
 std::vector<SegmentDelay> WholeLagDelays(const ReferenceSignal& master, const ReferenceSignal& slave,
                                          const SlaveGrid& grid, MasterSpan span, std::int64_t max_lag);
