@@ -29,8 +29,13 @@ struct Demo {
     fs::create_directory(dir / "plain");
   }
   std::vector<std::string> Merge(const std::string& into, const std::vector<std::string>& options) const {
-    std::vector<std::string> args = {"merge",           "--master", (dir / "master").string(), "--slave",
-                                     (dir / "slave").string(), "--output-prefix", (dir / into).string() + "/"};
+    std::vector<std::string> args = {"merge",
+                                     "--master",
+                                     (dir / "master").string(),
+                                     "--slave",
+                                     (dir / "slave").string(),
+                                     "--output-prefix",
+                                     (dir / into).string() + "/"};
     args.insert(args.end(), options.begin(), options.end());
     return args;
   }
@@ -48,7 +53,8 @@ TEST(MergePlacement, OptionsThatCannotBeTakenAreUsageErrors) {
       {{"--drift", "nan"}, "--drift: \"nan\" is not a drift in ppm (a finite number above -1000000)" + help},
       {{"--drift", "-1e6"}, "--drift: \"-1e6\" is not a drift in ppm (a finite number above -1000000)" + help},
       {{"--resample", "cubic"}, "--resample: \"cubic\" is not an interpolation: give linear or sinc" + help},
-      {{"--align-on", "ch1"}, "--align-on \"ch1\": give the master's and the slave's channel as CHM=CHS, e.g. ch1=ch3\n"},
+      {{"--align-on", "ch1"},
+       "--align-on \"ch1\": give the master's and the slave's channel as CHM=CHS, e.g. ch1=ch3\n"},
       {{"--align-on", "ch1=ch2=ch3"},
        "--align-on \"ch1=ch2=ch3\": give the master's and the slave's channel as CHM=CHS, e.g. ch1=ch3\n"},
       {{"--delay", "1e-6", "--align-on", "ch1=ch1"},
@@ -138,6 +144,37 @@ TEST(MergePlacement, AReferenceAPairLacksFailsThePairAndWritesNothing) {
     EXPECT_NE((dry_run ? run.out : run.err).find(reason), std::string::npos) << run.out << run.err;
     EXPECT_TRUE(fs::is_empty(demo.dir / "out"));
   }
+}
+
+// The demo's first pair shares a reference on ch5, the slave 25 us late on a clock
+// 30 ppm fast: measured, applied and reported, in the run and in the plan.
+TEST(MergePlacement, AlignOnMeasuresEachPairAndReportsTheFigures) {
+  Demo demo;
+  const auto run = RunMemmerge(demo.Merge("out", {"--align-on", "ch5=ch5", "--resample", "sinc", "--json"}));
+  std::istringstream lines(run.out);
+  std::string line;
+  bool first_pair = false;
+  while (std::getline(lines, line)) {
+    const auto event = nlohmann::json::parse(line);
+    if (event["event"] != "merged" || event["master"] != "WAVE0001.MEM") continue;
+    first_pair = true;
+    EXPECT_FALSE(event["aligned"].get<bool>());
+    EXPECT_NEAR(event["delay_seconds"].get<double>(), 25e-6, 0.05e-6);
+    EXPECT_NEAR(event["drift_ppm"].get<double>(), 30, 5);
+    EXPECT_GT(event["correlation"].get<double>(), 0.9);
+    EXPECT_LT(event["residual_master_samples"].get<double>(), 0.1);
+  }
+  EXPECT_TRUE(first_pair) << run.out << run.err;
+  EXPECT_TRUE(fs::exists(demo.dir / "out" / "WAVE0001.MEM"));
+
+  const auto plan = RunMemmerge(demo.Merge("plain", {"--align-on", "ch5=ch5", "--dry-run"}));
+  const auto at = plan.out.find("plan    WAVE0001.MEM");
+  ASSERT_NE(at, std::string::npos) << plan.out;
+  const std::string planned = plan.out.substr(at, plan.out.find('\n', at) - at);
+  EXPECT_NE(planned.find(" (resampled, "), std::string::npos) << planned;
+  EXPECT_NE(planned.find(", delay 2."), std::string::npos) << planned;
+  EXPECT_NE(planned.find(", correlation "), std::string::npos) << planned;
+  EXPECT_TRUE(fs::is_empty(demo.dir / "plain"));
 }
 
 }  // namespace
