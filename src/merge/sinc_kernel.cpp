@@ -10,6 +10,7 @@ namespace memmerge {
 namespace {
 
 constexpr int kPhases = 512;
+constexpr int kMostTaps = 4096;
 constexpr double kPi = 3.14159265358979323846;
 // Stop band attenuation the window is laid out for, in dB.
 constexpr double kAttenuation = 90;
@@ -56,7 +57,9 @@ SincKernel::SincKernel(double ratio) {
   // Kaiser's estimates of the window's shape and length for the attenuation.
   const double beta = 0.1102 * (kAttenuation - 8.7);
   const int length = static_cast<int>(std::ceil((kAttenuation - 8.0) / (2.285 * 2.0 * kPi * transition))) + 1;
-  taps_ = std::max(4, length + (length % 2));
+  // A slave more than about 75 times as fast as the master would need more: its band is
+  // then cut less sharply, and the tables stay within 9 MB.
+  taps_ = std::clamp(length + (length % 2), 4, kMostTaps);
   const double half = taps_ / 2.0;
   const double i0_beta = BesselI0(beta);
 
