@@ -4,6 +4,8 @@
 //   merge_bench generate CASE DIR   writes DIR/master.mem and DIR/slave.mem (and for a
 //                                   set DIR/slave2.mem, DIR/slave3.mem, ...)
 //   merge_bench merge DIR           merges them into DIR/out/merged.mem (a set in one pass)
+//   merge_bench sinc DIR            merges a pair with the band-limited interpolation and
+//                                   a delay and drift (25 us late, +30 ppm)
 //   merge_bench floor DIR           reads both sources whole and writes a file of the
 //                                   merged size, flushed and renamed like a merge
 //   merge_bench copy DIR            the same bytes read and written 2 MiB at a time by
@@ -156,7 +158,7 @@ void Report(double seconds, double cpu_seconds, std::uint64_t bytes) {
               static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(PeakMemoryKb()));
 }
 
-int Merge(const fs::path& dir) {
+int Merge(const fs::path& dir, Resampling resampling = Resampling::Linear) {
   Pair pair;
   if (!ReadPair(dir, pair)) return 1;
   fs::remove(dir / "out" / "merged.mem");
@@ -164,8 +166,13 @@ int Merge(const fs::path& dir) {
   const auto start = Clock::now();
   Result<std::uint64_t> merged = std::uint64_t{0};
   if (pair.slaves.size() == 1) {
-    const auto one =
-        MergePair({dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, {}, {}});
+    PairRequest request{
+        dir / "master.mem", dir / "slave.mem", dir / "out" / "merged.mem", pair.master, pair.slave, {}, {}};
+    if (resampling == Resampling::Sinc) {
+      request.resampling = resampling;
+      request.correction = TimeCorrection{25e-6, 30};
+    }
+    const auto one = MergePair(request);
     merged = one ? Result<std::uint64_t>(one->output_bytes) : Result<std::uint64_t>(one.error());
   } else {
     const auto set = MergeSet({dir / "master.mem",
@@ -298,9 +305,10 @@ int main(int argc, char** argv) {
   const auto path = [&](std::size_t i) { return platform::PathFromUtf8(args[i]); };
   if (args.size() == 3 && args[0] == "generate") return Generate(args[1], path(2)) ? 0 : 1;
   if (args.size() == 2 && args[0] == "merge") return Merge(path(1));
+  if (args.size() == 2 && args[0] == "sinc") return Merge(path(1), Resampling::Sinc);
   if (args.size() == 2 && args[0] == "floor") return Floor(path(1));
   if (args.size() == 2 && args[0] == "copy") return Copy(path(1));
   if (args.size() == 2 && args[0] == "info") return Info(path(1));
-  std::cerr << "usage: merge_bench generate CASE DIR | merge DIR | floor DIR | copy DIR | info FILE\n";
+  std::cerr << "usage: merge_bench generate CASE DIR | merge DIR | sinc DIR | floor DIR | copy DIR | info FILE\n";
   return 2;
 }

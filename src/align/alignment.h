@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "align/reference_signal.h"
 #include "base/result.h"
 
 namespace memmerge {
@@ -39,8 +40,10 @@ inline constexpr double kWeakestTrustedCorrelation = 0.3;
 /// Measures the slave's delay and drift from the reference channels of a pair of
 /// recordings. Fails naming the file for a recording that cannot be used, and when the
 /// reference is too weak to trust.
-Result<MeasuredAlignment> MeasureAlignment(const std::filesystem::path& master,
-                                           const std::filesystem::path& slave,
+Result<MeasuredAlignment> MeasureAlignment(const std::filesystem::path& master, const std::filesystem::path& slave,
                                            ReferenceChannels reference);
+
+/// The same on reference channels already read: the master's and the slave's.
+Result<MeasuredAlignment> MeasureAlignment(const ReferenceSignal& master, const ReferenceSignal& slave);
 
 }  // namespace memmerge

@@ -31,6 +31,10 @@ void AddMergeCommand(CLI::App& app, CommandContext& context);
 /// (export_command.cpp).
 void AddExportCommand(CLI::App& app, CommandContext& context);
 
+/// memmerge align MASTER SLAVE --reference CHM=CHS [--json]: the slave's delay and
+/// drift measured from a shared signal (align_command.cpp).
+void AddAlignCommand(CLI::App& app, CommandContext& context);
+
 /// memmerge demo DIR: writes recordings to try the tool on.
 void AddDemoCommand(CLI::App& app, CommandContext& context);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "base/system_reason.h"
@@ -22,9 +23,35 @@ struct Acquisition {
   int amplitude;  // counts of the largest signal
 };
 
+// Where a recorder's samples lie on the master's clock: the master's at its trigger
+// alignment; the first slave's trigger point comes late and its clock runs fast, as a
+// trigger chain and two crystals make them, so that `memmerge align` has something to
+// find.
+struct Timing {
+  double delay_ms = 0;
+  double drift_ppm = 0;
+};
+constexpr Timing kMasterTiming;
+// 2.5 samples of the masters' 100 kHz late, a clock 30 ppm fast.
+constexpr Timing kSlaveTiming{0.025, 30};
+
+// The signal wired to a channel of the master and the first slave: tones spread from 0.5
+// to 15 kHz (below 0.35 of the demo's lowest rate, 50 kHz) at steps of the golden ratio,
+// so that it reads like band-limited noise; RMS 1.
+double SharedReference(double ms) {
+  constexpr int kTones = 24;
+  double sum = 0;
+  for (int i = 1; i <= kTones; ++i) {
+    const double khz = 0.5 + 14.5 * std::fmod(i * 0.6180339887498949, 1.0);
+    sum += std::sin(2 * std::numbers::pi * khz * ms + i * 2.399963229728653);
+  }
+  return sum / std::sqrt(kTones / 2.0);
+}
+
 // Channel 1 steps up at the trigger point, the others carry sines of rising frequency,
-// all at the same moments in time on either recorder.
-RecordingSpec Spec(const Acquisition& a) {
+// all at the same moments in time on either recorder. With reference set, one channel
+// more after them carries the shared reference.
+RecordingSpec Spec(const Acquisition& a, bool reference = false, Timing timing = kMasterTiming) {
   constexpr int kDivisions = 20;
   RecordingSpec spec;
   spec.model = a.model;
@@ -38,14 +65,20 @@ RecordingSpec Spec(const Acquisition& a) {
   static const char* const kRanges[] = {"5V", "1V", "500mV", "200mV"};
   spec.channels.clear();
   for (int c = 0; c < a.channels; ++c) spec.channels.push_back({.slot = c, .range = kRanges[c % 4]});
+  if (reference) spec.channels.push_back({.slot = a.channels, .range = "2V"});
 
   const double samples_per_ms = std::stod(spec.samples_per_div);
   const auto span = static_cast<std::int64_t>(samples_per_ms * kDivisions);
   const auto pretrigger = static_cast<std::int64_t>(std::llround(span * std::stod(a.pretrigger_percent) / 100.0));
   spec.samples = span + 1;
   const int amplitude = a.amplitude;
+  // A sixth of the largest signal: its peaks reach about as far as the others', so that
+  // they fit wherever those fit, an MR8880 master's scale included.
+  const double reference_rms = amplitude / 6.0;
+  const double clock = samples_per_ms * (1 + timing.drift_ppm * 1e-6);
   spec.value = [=](std::int64_t k, int c) {
-    const double ms_after_trigger = static_cast<double>(k - pretrigger) / samples_per_ms;
+    const double ms_after_trigger = timing.delay_ms + static_cast<double>(k - pretrigger) / clock;
+    if (c == a.channels) return static_cast<int>(std::lround(reference_rms * SharedReference(ms_after_trigger)));
     if (c == 0) return ms_after_trigger < 0 ? 0 : amplitude;
     const double cycles = ms_after_trigger * 0.25 * c;
     return static_cast<int>(std::lround(amplitude * std::sin(2 * std::numbers::pi * cycles)));
@@ -88,7 +121,9 @@ Result<std::vector<std::string>> WriteDemoRecordings(const fs::path& dir) {
     for (const auto& [side, acquisition] : {std::pair{"master", pair.master}, std::pair{"slave", pair.slave}}) {
       if (!acquisition) continue;
       const fs::path relative = fs::path(side) / pair.name;
-      if (auto status = WriteRecording(dir / relative, Spec(*acquisition)); !status) return status.error();
+      const bool slave = std::string_view(side) == "slave";
+      const auto spec = Spec(*acquisition, true, slave ? kSlaveTiming : kMasterTiming);
+      if (auto status = WriteRecording(dir / relative, spec); !status) return status.error();
       written.push_back(relative.string());
     }
   }

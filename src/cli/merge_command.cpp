@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -57,7 +58,80 @@ struct MergeOptions {
   std::vector<std::string> invert_slave;  // "LIST" for the first slave, or "K:LIST"
   bool dry_run = false;
   bool json = false;
+  std::optional<std::string> delay;     // seconds
+  std::optional<std::string> drift;     // ppm
+  std::optional<std::string> align_on;  // CHM=CHS
+  std::string resample = "linear";
 };
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// "ch1=ch3": the master's channel label, then the slave's.
+Result<ReferenceLabels> ReferenceLabelsOf(const std::string& text) {
+  const auto equals = text.find('=');
+  if (equals != std::string::npos && text.find('=', equals + 1) == std::string::npos) {
+    ReferenceLabels labels{Trimmed(text.substr(0, equals)), Trimmed(text.substr(equals + 1))};
+    if (!labels.master.empty() && !labels.slave.empty()) return labels;
+  }
+  return MakeError(ErrorKind::Usage, Msg(MessageId::AlignOnForm, text));
+}
+
+// The placement options into the settings: a correction given, or the channels to
+// measure it from, and the interpolation.
+Status PlacementOf(const MergeOptions& options, MergeSettings& settings) {
+  if ((options.delay || options.drift) && options.align_on) {
+    return MakeError(ErrorKind::Usage, Msg(MessageId::CorrectionGivenAndMeasured));
+  }
+  settings.resampling = options.resample == "sinc" ? Resampling::Sinc : Resampling::Linear;
+  if (options.delay || options.drift) {
+    settings.correction = TimeCorrection{options.delay ? SecondsOf(*options.delay) : 0.0,
+                                         options.drift ? SecondsOf(*options.drift) : 0.0};
+  }
+  if (options.align_on) {
+    auto labels = ReferenceLabelsOf(*options.align_on);
+    if (!labels) return labels.error();
+    settings.align_on_labels = *labels;
+  }
+  const bool placed = settings.correction || settings.align_on_labels || settings.resampling != Resampling::Linear;
+  if (placed && options.slaves.size() > 1) {
+    return MakeError(ErrorKind::Usage, Msg(MessageId::CorrectionWithSeveralSlaves));
+  }
+  return {};
+}
+
+std::string Figure(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// ", delay 2.5e-05 s, drift 30 ppm" and what a measurement said, for a pair placed by a
+// correction; nothing otherwise.
+std::string CorrectionText(const std::optional<TimeCorrection>& correction,
+                           const std::optional<MeasuredAlignment>& alignment) {
+  if (!correction) return "";
+  std::string text = ", delay " + Figure("%.9g", correction->delay_seconds) + " s, drift " +
+                     Figure("%.6g", correction->drift_ppm) + " ppm";
+  if (alignment) {
+    text += ", correlation " + Figure("%.4f", alignment->correlation) + ", residual " +
+            Figure("%.4f", alignment->residual_master_samples) + " master samples";
+  }
+  return text;
+}
+
+void AddCorrectionJson(const std::optional<TimeCorrection>& correction,
+                       const std::optional<MeasuredAlignment>& alignment, nlohmann::ordered_json& line) {
+  if (!correction) return;
+  line["delay_seconds"] = correction->delay_seconds;
+  line["drift_ppm"] = correction->drift_ppm;
+  if (!alignment) return;
+  line["correlation"] = alignment->correlation;
+  line["residual_master_samples"] = alignment->residual_master_samples;
+}
 
 // "1,3" -> channels 0 and 2. Positions count among the side's active channels; the list
 // is checked by ListValue, so that no item is empty. Blanks around a position are no
@@ -168,13 +242,14 @@ class PrintingObserver final : public RunObserver {
       line["output"] = DisplayPath(report.output_path);
       if (report.merged()) {
         line["aligned"] = report.aligned;
+        AddCorrectionJson(report.correction, report.alignment, line);
       } else {
         line["error"] = ErrorJson(report.outcome.error());
       }
       PrintJsonLine(line, context_.out);
     } else if (report.merged()) {
       context_.out << "merged  " << Sources(report) << " -> " << DisplayPath(report.output_path) << " ("
-                   << Cases(report) << ")\n";
+                   << Cases(report) << CorrectionText(report.correction, report.alignment) << ")\n";
     }
     if (!report.merged()) {
       context_.err << "failed  " << Sources(report) << ": " << EnglishText(report.outcome.error()) << "\n";
@@ -230,6 +305,7 @@ int PrintPlan(const RunPreview& preview, bool json, CommandContext& context) {
       line["case"] =
           pair.outcome ? nlohmann::ordered_json(pair.aligned ? "aligned" : "resampled") : nlohmann::ordered_json();
       line["error"] = pair.outcome ? nlohmann::ordered_json() : ErrorJson(pair.outcome.error());
+      if (pair.outcome) AddCorrectionJson(pair.correction, pair.alignment, line);
       PrintJsonLine(line, context.out);
       continue;
     }
@@ -244,7 +320,8 @@ int PrintPlan(const RunPreview& preview, bool json, CommandContext& context) {
                               : difference > 0 ? "slave started " + std::to_string(difference) + " s later"
                                                : "slave started " + std::to_string(-difference) + " s earlier";
     context.out << " (" << (pair.aligned ? "aligned" : "resampled") << ", " << start
-                << (pair.replaces_existing ? ", replaces an existing file" : "") << ")\n";
+                << (pair.replaces_existing ? ", replaces an existing file" : "")
+                << CorrectionText(pair.correction, pair.alignment) << ")\n";
   }
   for (const std::string& slave : preview.slaves_untaken) {
     if (json) {
@@ -364,6 +441,9 @@ int RunMergeCommand(const MergeOptions& options, CommandContext& context) {
   if (!slave_channels) return ReportError(slave_channels.error(), options.json, context);
   settings.inverted = {*master_channels, slave_channels->front()};
   settings.later_slaves_inverted.assign(slave_channels->begin() + 1, slave_channels->end());
+  if (auto placement = PlacementOf(options, settings); !placement) {
+    return ReportError(placement.error(), options.json, context);
+  }
 
   std::vector<RunSide> sides;
   std::vector<const std::string*> directories = {&options.master};
@@ -452,6 +532,26 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
                     "Print the pairing plan (partners, start-time differences, aligned or resampled, outputs) and "
                     "write, rename or delete nothing");
   command->add_flag("--json", options->json, "Print one JSON object per line instead of the text lines");
+  command
+      ->add_option("--delay", options->delay,
+                   "Seconds the slave's trigger point came after the master's (negative: before), applied to every "
+                   "pair: the slave is placed by its time")
+      ->check(SecondsValue());
+  command
+      ->add_option("--drift", options->drift,
+                   "Parts per million the slave's clock runs fast (negative: slow), applied to every pair")
+      ->check(PartsPerMillionValue());
+  command
+      ->add_option("--align-on", options->align_on,
+                   "CHM=CHS: channel labels (as export --channels takes them) of one signal wired to both recorders; "
+                   "each pair's delay and drift are measured from them and applied")
+      ->check(NonEmptyValue());
+  command
+      ->add_option("--resample", options->resample,
+                   "Interpolation of the slave between its samples: linear (as recorders were always merged) or sinc "
+                   "(band-limited)")
+      ->capture_default_str()
+      ->check(ResamplingValue());
   command->callback([options, &context] { context.exit_code = RunMergeCommand(*options, context); });
 }
 

@@ -33,6 +33,24 @@ CLI::Validator SecondsValue() {
       "SECONDS", "seconds");
 }
 
+CLI::Validator PartsPerMillionValue() {
+  return CLI::Validator(
+      [](std::string& text) {
+        if (text.empty()) return English(Msg(MessageId::OptionValueEmpty));
+        const auto value = FiniteNumber(text);
+        return value && *value > -1e6 ? std::string() : English(Msg(MessageId::NotPartsPerMillion, text));
+      },
+      "PPM", "ppm");
+}
+
+CLI::Validator ResamplingValue() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return text == "linear" || text == "sinc" ? std::string() : English(Msg(MessageId::NotAResampling, text));
+      },
+      "linear|sinc", "interpolation");
+}
+
 CLI::Validator ToleranceValue() {
   return CLI::Validator(
       [](std::string& text) {

@@ -21,6 +21,13 @@ CLI::Validator SecondsValue();
 /// A decimal number of seconds, finite and 0 or more.
 CLI::Validator ToleranceValue();
 
+/// A drift in parts per million: a finite decimal number above -1,000,000 (a clock that
+/// still runs forward).
+CLI::Validator PartsPerMillionValue();
+
+/// "linear" or "sinc".
+CLI::Validator ResamplingValue();
+
 /// Decimal digits alone whose number lies from smallest to largest: no sign, blank,
 /// base prefix or leading 0 that C would read as octal.
 CLI::Validator WholeNumberIn(int smallest, int largest);

@@ -13,6 +13,7 @@
 #include "memfile/rounding.h"
 #include "memfile/shown_values.h"
 #include "memfile/word_format.h"
+#include "merge/corrected_merge.h"
 #include "merge/helper_thread.h"
 #include "merge/sample_kernels.h"
 #include "merge/slave_time_map.h"
@@ -519,6 +520,33 @@ Result<std::int32_t> CheckResampledSpans(const DataMergeInput& in) {
   return *slave_span;
 }
 
+// The slave placed by its time: its columns from CorrectedMerge, the chunks and the
+// faults as in the resampling case.
+Status MergePlacedByTime(const DataMergeInput& in, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
+  const Columns columns = PairColumns(in);
+  detail::CorrectedMerge slave(in, rows.slave, columns.first, columns.width);
+  FirstFault first(detail::CorrectedMerge::kFirstCheck);
+  MergedChunks chunks(in, rows.merged, columns.width, write);
+  for (std::int64_t n = 0; n < chunks.count(); ++n) {
+    const ChunkPipeline::Slot slot = chunks.Next();
+    const auto& placed = chunks.placed(slot);
+    if (!placed.read) return placed.read;
+    first.Offer(placed.fault, Check::MasterInversion);
+    if (auto read = slave.Place(chunks.first_row(n), chunks.rows(n), WordsOf(slot.memory), first); !read) return read;
+    if (first.settled()) break;
+    if (first.found()) {
+      chunks.Skip();
+    } else {
+      chunks.Deliver(n);
+    }
+  }
+  if (!first.settled()) {
+    if (auto read = slave.Drain(first); !read) return read;
+  }
+  if (first.found()) return first.ToError(in);
+  return chunks.Finish();
+}
+
 Status MergeResampled(const DataMergeInput& in, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
   const auto slave_span = CheckResampledSpans(in);
   if (!slave_span) return slave_span.error();
@@ -528,6 +556,7 @@ Status MergeResampled(const DataMergeInput& in, ChunkRows rows, const ChunkPipel
 }  // namespace
 
 bool IsAlignedCase(const DataMergeInput& input) {
+  if (input.correction) return false;
   return SameSamplingRateShown(input.master_header, input.slave_header) &&
          input.master_pretrigger == input.slave_pretrigger;
 }
@@ -542,6 +571,7 @@ ChunkRows DefaultChunkRows(const DataMergeInput& input) {
 Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const ChunkPipeline::WriteFunction& write) {
   rows.merged = std::max<std::int64_t>(rows.merged, 1);
   rows.slave = std::max<std::int64_t>(rows.slave, 2);
+  if (detail::PlacedByTime(input)) return MergePlacedByTime(input, rows, write);
   if (IsAlignedCase(input)) return AlignedMerge(input, rows, PairColumns(input)).Run(write);
   return MergeResampled(input, rows, write);
 }
@@ -607,7 +637,8 @@ std::vector<bool> HelperLanes(const std::vector<DataMergeInput>& steps) {
 }  // namespace
 
 Status CheckDataMergeable(const DataMergeInput& input) {
-  if (IsAlignedCase(input)) return {};
+  // Placed by its time, the slave needs no table sized by the record spans.
+  if (IsAlignedCase(input) || detail::PlacedByTime(input)) return {};
   const auto spans = CheckResampledSpans(input);
   if (!spans) return spans.error();
   return {};

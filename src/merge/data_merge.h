@@ -24,10 +24,17 @@ struct DataMergeInput {
   float sample_scale_factor = 1.0f;
   ChannelSet master_inverted;  // by position among the side's active channels
   ChannelSet slave_inverted;
+  /// How slave values between its samples are found, and the slave's delay and drift:
+  /// with a correction, or with the sinc for a pair that is not aligned, the slave is
+  /// placed by its time in double precision (CorrectedTimeMap) instead of the plain
+  /// merge's single precision position map.
+  Resampling resampling = Resampling::Linear;
+  std::optional<TimeCorrection> correction;
 };
 
-/// Same rate text and same pre-trigger samples: slave sample k is taken for master
-/// sample k. Otherwise the slave is resampled onto the master's time base.
+/// Same rate text and same pre-trigger samples, and no correction: slave sample k is
+/// taken for master sample k. Otherwise the slave is resampled onto the master's time
+/// base.
 bool IsAlignedCase(const DataMergeInput& input);
 
 /// Bytes of merged rows computed at a time: large enough that a write and a read cost

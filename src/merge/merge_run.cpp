@@ -5,6 +5,7 @@
 
 #include "base/file_io.h"
 #include "base/platform/platform.h"
+#include "memfile/number_text.h"
 #include "memfile/recording_header.h"
 #include "merge/catalogue_walk.h"
 #include "merge/output_path.h"
@@ -47,7 +48,7 @@ class Run {
     PairReport report{files.master_name, files.slave_name, files.output_path};
     observer_.PairSelected(report);
 
-    if (const auto merged = Merge(files)) {
+    if (const auto merged = Merge(files, report)) {
       report.aligned = merged->aligned;
       ++summary_.merged;
     } else {
@@ -61,10 +62,16 @@ class Run {
     if (report.merged() && settings_.delete_sources) Delete(files.master_path);
   }
 
-  Result<PairMerged> Merge(const PairFiles& files) const {
+  Result<PairMerged> Merge(const PairFiles& files, PairReport& report) const {
     const auto pair = PreparePair(files, sides_);
     if (!pair) return pair.error();
-    return MergePair(pair->Request(settings_));
+    PairRequest request = pair->Request(settings_);
+    const auto correction = PairCorrection(settings_, files.master_path, files.slave_path, pair->master_header,
+                                           pair->slave_header, report.alignment);
+    if (!correction) return correction.error();
+    request.correction = *correction;
+    report.correction = *correction;
+    return MergePair(request);
   }
 
   // The slave file at this position is passed for good: delete it when asked and every
@@ -97,6 +104,43 @@ void DeleteSource(const std::filesystem::path& path, RunObserver& observer) {
 
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer) {
   return Run(settings, sides, observer).Walk();
+}
+
+namespace {
+
+// The label's position among the recording's active analog channels.
+Result<int> ChannelPositionOf(const RecordingHeader& header, const std::string& label,
+                              const std::filesystem::path& path) {
+  std::string present;
+  for (std::size_t c = 0; c < header.Channels.size(); ++c) {
+    const std::string own = "ch" + NumberText(header.Channels[c].Number);
+    if (own == label) return static_cast<int>(c);
+    present += (present.empty() ? "" : ", ") + own;
+  }
+  return MakeError(ErrorKind::Invalid, Msg(MessageId::NoSuchChannel, DisplayPath(path), label, present));
+}
+
+}  // namespace
+
+Result<std::optional<TimeCorrection>> PairCorrection(const MergeSettings& settings,
+                                                     const std::filesystem::path& master_path,
+                                                     const std::filesystem::path& slave_path,
+                                                     const RecordingHeader& master_header,
+                                                     const RecordingHeader& slave_header,
+                                                     std::optional<MeasuredAlignment>& alignment) {
+  std::optional<ReferenceChannels> reference = settings.align_on;
+  if (settings.align_on_labels) {
+    const auto master = ChannelPositionOf(master_header, settings.align_on_labels->master, master_path);
+    if (!master) return master.error();
+    const auto slave = ChannelPositionOf(slave_header, settings.align_on_labels->slave, slave_path);
+    if (!slave) return slave.error();
+    reference = ReferenceChannels{*master, *slave};
+  }
+  if (!reference) return settings.correction;
+  auto measured = MeasureAlignment(master_path, slave_path, *reference);
+  if (!measured) return measured.error();
+  alignment = *measured;
+  return std::optional<TimeCorrection>(measured->correction);
 }
 
 Message SummaryMessage(const RunSummary& summary) {

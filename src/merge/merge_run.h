@@ -2,11 +2,13 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "catalogue/recording_catalogue.h"
+#include "memfile/recording_header.h"
 #include "merge/merge_settings.h"
 
 namespace memmerge {
@@ -29,6 +31,10 @@ struct PairReport {
   // order (slave_name is the first), and once merged whether each was aligned.
   std::vector<std::string> slave_names;
   std::vector<bool> slaves_aligned;
+  // The slave's delay and drift the merge applied (given, or measured), and what the
+  // reference channels said when they were measured.
+  std::optional<TimeCorrection> correction;
+  std::optional<MeasuredAlignment> alignment;
 
   bool merged() const { return outcome.has_value(); }
 };
@@ -65,10 +71,22 @@ void DeleteSource(const std::filesystem::path& path, RunObserver& observer);
 
 /// One press of the start button: walks both catalogues in start-time order (WalkCatalogues),
 /// merges every pair all or nothing, a failed pair is reported and the walk goes on.
+/// With align_on each pair's delay and drift are measured first (MeasurePairCorrection).
 /// Each pair's headers are read from its files when it comes. With deletion asked, a
 /// master is deleted right after its pair and a slave when the walk leaves it, each
 /// only when every pair it took part in was merged.
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer);
+
+/// The settings' correction for a pair: the one given, or the one measured from the
+/// pair's reference channels with align_on or align_on_labels (alignment then holds the
+/// measurement), or none. Fails, naming the file and the reason, when a label is not
+/// among the recording's channels or the measurement fails.
+Result<std::optional<TimeCorrection>> PairCorrection(const MergeSettings& settings,
+                                                     const std::filesystem::path& master_path,
+                                                     const std::filesystem::path& slave_path,
+                                                     const RecordingHeader& master_header,
+                                                     const RecordingHeader& slave_header,
+                                                     std::optional<MeasuredAlignment>& alignment);
 
 /// "pairs merged: 2, master files without partner: 1, pairs failed: 0" in English; the
 /// window's status words it in Japanese.

@@ -2,10 +2,12 @@
 
 #include <array>
 #include <bitset>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "align/alignment.h"
 #include "memfile/channel_block.h"
 
 namespace memmerge {
@@ -16,6 +18,18 @@ inline constexpr int kSlaveSide = 1;
 /// Channels of one side by position among its active analog channels, 0-based: bit c is
 /// the side's c-th active channel.
 using ChannelSet = std::bitset<kChannelSlots>;
+
+/// The channels carrying one signal on both recorders by their labels ("ch3"), as the
+/// command line names them: each pair finds them among its own channels.
+struct ReferenceLabels {
+  std::string master;
+  std::string slave;
+};
+
+/// How a slave value between two of its samples is found when the slave is placed by
+/// its time rather than sample for sample: by the straight line between the two
+/// neighbours, or by a band-limited (windowed-sinc) interpolation.
+enum class Resampling { Linear, Sinc };
 
 /// What a merge run is asked to do; read once when the run starts, so that nothing
 /// changes half-way.
@@ -33,6 +47,19 @@ struct MergeSettings {
   /// In a run with several slave directories, the inverted channels of the second slave
   /// onwards; the first slave's are inverted[kSlaveSide].
   std::vector<ChannelSet> later_slaves_inverted;
+  /// The interpolation of a slave's values between its samples. Linear without a
+  /// correction is the merge as recorders have always been merged, to the byte.
+  Resampling resampling = Resampling::Linear;
+  /// The slave's delay and drift, given, applied to every pair; the slave is then placed
+  /// by its time at each master sample.
+  std::optional<TimeCorrection> correction;
+  /// Channels carrying one signal on both recorders: each pair's delay and drift are
+  /// measured from them and applied (a pair whose measurement fails is not merged).
+  /// Not together with correction.
+  std::optional<ReferenceChannels> align_on;
+  /// The same by the channels' labels, found in each pair's recordings; a pair whose
+  /// recording lacks one fails. Used instead of align_on when set.
+  std::optional<ReferenceLabels> align_on_labels;
 };
 
 /// The inverted channels of slave k (0-based, in the order of the slave directories).

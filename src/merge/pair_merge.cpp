@@ -71,8 +71,9 @@ Result<CheckedPair> CheckBeforeData(const PairRequest& request) {
 }
 
 DataMergeInput InputOf(const PairRequest& request, const CheckedPair& pair) {
-  return {pair.master,           pair.slave,  request.master_header,   request.slave_header,  pair.master_pretrigger,
-          pair.slave_pretrigger, pair.factor, request.master_inverted, request.slave_inverted};
+  return {pair.master,           pair.slave,  request.master_header,   request.slave_header,   pair.master_pretrigger,
+          pair.slave_pretrigger, pair.factor, request.master_inverted, request.slave_inverted, request.resampling,
+          request.correction};
 }
 
 Result<PairMerged> MergeChecked(const PairRequest& request, std::optional<ChunkRows> chunk_rows) {

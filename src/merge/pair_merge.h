@@ -20,6 +20,8 @@ struct PairRequest {
   const RecordingHeader& slave_header;
   ChannelSet master_inverted;
   ChannelSet slave_inverted;
+  Resampling resampling = Resampling::Linear;
+  std::optional<TimeCorrection> correction;  // the slave's delay and drift, when known
 };
 
 struct PairMerged {

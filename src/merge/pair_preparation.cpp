@@ -31,7 +31,9 @@ PairRequest PreparedPair::Request(const MergeSettings& settings) const {
           master_header,
           slave_header,
           settings.inverted[kMasterSide],
-          settings.inverted[kSlaveSide]};
+          settings.inverted[kSlaveSide],
+          settings.resampling,
+          settings.correction};
 }
 
 Result<PreparedPair> PreparePair(PairFiles files, const std::array<RunSide, 2>& sides) {

@@ -33,7 +33,18 @@ PlannedPair PlanPair(const MergeSettings& settings, const std::array<RunSide, 2>
     pair.outcome = prepared.error();
     return pair;
   }
-  const auto aligned = CheckPair(prepared->Request(settings));
+  // A measurement reads the reference channels, all of them: the one part of the plan
+  // that reads samples, asked for by the user, so that the figures can be seen first.
+  const auto correction = PairCorrection(settings, prepared->files.master_path, prepared->files.slave_path,
+                                         prepared->master_header, prepared->slave_header, pair.alignment);
+  if (!correction) {
+    pair.outcome = correction.error();
+    return pair;
+  }
+  pair.correction = *correction;
+  PairRequest request = prepared->Request(settings);
+  request.correction = *correction;
+  const auto aligned = CheckPair(request);
   if (!aligned) {
     pair.outcome = aligned.error();
     return pair;

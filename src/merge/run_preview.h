@@ -14,13 +14,15 @@
 namespace memmerge {
 
 /// A pair as the run would meet it, found from the headers and the files' sizes,
-/// without reading a sample.
+/// without reading a sample (but the reference channels, when the run measures them).
 struct PlannedPair {
   std::string slave_name;
-  std::filesystem::path output_path;      // PairOutputPath
-  std::int64_t start_difference_seconds;  // the slave's start less the master's, whole seconds
-  bool aligned = false;                   // taken sample for sample; resampled otherwise
-  bool replaces_existing = false;         // a file is at the output path now
+  std::filesystem::path output_path;           // PairOutputPath
+  std::int64_t start_difference_seconds;       // the slave's start less the master's, whole seconds
+  bool aligned = false;                        // taken sample for sample; resampled otherwise
+  bool replaces_existing = false;              // a file is at the output path now
+  std::optional<TimeCorrection> correction;    // the slave's delay and drift the run would apply
+  std::optional<MeasuredAlignment> alignment;  // measured from the reference channels
   /// Whether the run would merge the pair, or why it would fail it with the run's own
   /// error, as far as everything short of the samples tells: a header that cannot be
   /// read or is unusable, a file shorter than its data section, counts per division the

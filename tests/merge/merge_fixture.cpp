@@ -63,6 +63,17 @@ Result<PairMerged> PairFixture::Merge(const std::vector<int>& inverted, std::opt
   return detail::MergePairInChunks(request, rows);
 }
 
+Result<PairMerged> PairFixture::MergePlaced(Resampling resampling, std::optional<TimeCorrection> correction,
+                                            std::optional<ChunkRows> rows, const std::vector<int>& inverted) {
+  ChannelSet master_inverted, slave_inverted;
+  for (int index : inverted) (index < 16 ? master_inverted : slave_inverted).set(static_cast<std::size_t>(index % 16));
+  PairRequest request{dir_ / "master.mem", dir_ / "slave.mem", output_path(), master_header_,
+                      slave_header_,       master_inverted,    slave_inverted};
+  request.resampling = resampling;
+  request.correction = correction;
+  return detail::MergePairInChunks(request, rows);
+}
+
 std::vector<std::uint8_t> PairFixture::OutputBytes() const { return ReadBytes(output_path()); }
 
 std::vector<StoredWord> PairFixture::OutputWords() const {

@@ -35,6 +35,9 @@ class PairFixture {
   /// Merges with the given invert boxes checked (0..15 master rows, 16..31 slave rows),
   /// in chunks of the given rows (the default chunks when empty).
   Result<PairMerged> Merge(const std::vector<int>& inverted = {}, std::optional<ChunkRows> rows = std::nullopt);
+  /// Merges with the slave placed by the resampling and the correction given.
+  Result<PairMerged> MergePlaced(Resampling resampling, std::optional<TimeCorrection> correction,
+                                 std::optional<ChunkRows> rows = std::nullopt, const std::vector<int>& inverted = {});
 
   const RecordingHeader& master_header() const { return master_header_; }
   const RecordingHeader& slave_header() const { return slave_header_; }
