@@ -26,7 +26,7 @@ constexpr std::int64_t kFewestSharedSamples = 1024;
 constexpr std::int64_t kShortestSearch = 1000;
 // A segment's whole lag this far (in master samples) off the line through the others is
 // taken as a wrong peak (a periodic reference's neighbour) and left out.
-constexpr double kFarestWholeLag = 2.0;
+constexpr double kFarthestWholeLag = 2.0;
 
 std::string Figure(double value) {
   char text[32];
@@ -71,14 +71,14 @@ Line LineThrough(const std::vector<SegmentDelay>& delays) {
 }
 
 // Leaves out, one at a time, the segment farthest off the line through the rest while it
-// lies more than kFarestWholeLag off.
+// lies more than kFarthestWholeLag off.
 Line RobustLineThrough(std::vector<SegmentDelay> delays) {
   Line line = LineThrough(delays);
   while (delays.size() > 2) {
     const auto off = [&](const SegmentDelay& d) { return std::abs(d.lag - line.At(d.u)); };
     const auto worst =
         std::max_element(delays.begin(), delays.end(), [&](const auto& a, const auto& b) { return off(a) < off(b); });
-    if (off(*worst) <= kFarestWholeLag) break;
+    if (off(*worst) <= kFarthestWholeLag) break;
     delays.erase(worst);
     line = LineThrough(delays);
   }

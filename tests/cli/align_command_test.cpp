@@ -38,7 +38,8 @@ TEST(AlignCommand, FindsTheDemoSlavesDelayAndDrift) {
     const char* file;
     const char* reference;
   };
-  const Case cases[] = {{"same rate", "WAVE0001.MEM", "ch5=ch5"}, {"slave at half the rate", "WAVE0002.MEM", "ch5=ch3"}};
+  const Case cases[] = {{"same rate", "WAVE0001.MEM", "ch5=ch5"},
+                        {"slave at half the rate", "WAVE0002.MEM", "ch5=ch3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto run = RunMemmerge({"align", demo.master(c.file), demo.slave(c.file), "--reference", c.reference});
@@ -61,9 +62,9 @@ TEST(AlignCommand, JsonIsOneObjectWithTheFiguresInOrder) {
   const auto json = nlohmann::ordered_json::parse(run.out);
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"event", "master", "slave", "reference", "delay_seconds",
-                                            "delay_master_samples", "drift_ppm", "correlation",
-                                            "residual_master_samples"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"event", "master", "slave", "reference", "delay_seconds", "delay_master_samples",
+                                      "drift_ppm", "correlation", "residual_master_samples"}));
   EXPECT_EQ(json["event"], "alignment");
   EXPECT_EQ(json["master"], demo.master());
   EXPECT_EQ(json["slave"], demo.slave());
@@ -84,19 +85,31 @@ TEST(AlignCommand, RefusesWithTheReasonAndNoFigures) {
     std::string message;
   };
   const Case cases[] = {
-      {"unknown master channel", {"align", demo.master(), demo.slave(), "--reference", "ch9=ch5"}, kExitUsage,
+      {"unknown master channel",
+       {"align", demo.master(), demo.slave(), "--reference", "ch9=ch5"},
+       kExitUsage,
        demo.master() + ": no channel \"ch9\"; the recording has ch1, ch2, ch3, ch4, ch5"},
-      {"unknown slave channel", {"align", demo.master(), demo.slave(), "--reference", "ch5=ch6"}, kExitUsage,
+      {"unknown slave channel",
+       {"align", demo.master(), demo.slave(), "--reference", "ch5=ch6"},
+       kExitUsage,
        "no channel \"ch6\""},
-      {"not two labels", {"align", demo.master(), demo.slave(), "--reference", "ch5"}, kExitUsage,
+      {"not two labels",
+       {"align", demo.master(), demo.slave(), "--reference", "ch5"},
+       kExitUsage,
        "--reference \"ch5\": give the master's channel and the slave's as CHM=CHS"},
-      {"an empty label", {"align", demo.master(), demo.slave(), "--reference", "ch5= "}, kExitUsage,
+      {"an empty label",
+       {"align", demo.master(), demo.slave(), "--reference", "ch5= "},
+       kExitUsage,
        "--reference \"ch5= \""},
       {"no reference", {"align", demo.master(), demo.slave()}, kExitUsage, "--reference is required"},
-      {"a missing slave", {"align", demo.master(), demo.slave("WAVE0004.MEM"), "--reference", "ch5=ch5"},
-       kExitFailure, demo.slave("WAVE0004.MEM")},
-      {"a step against the reference", {"align", demo.master(), demo.slave(), "--reference", "ch5=ch1"},
-       kExitFailure, "too weak to trust (below 0.300)"},
+      {"a missing slave",
+       {"align", demo.master(), demo.slave("WAVE0004.MEM"), "--reference", "ch5=ch5"},
+       kExitFailure,
+       demo.slave("WAVE0004.MEM")},
+      {"a step against the reference",
+       {"align", demo.master(), demo.slave(), "--reference", "ch5=ch1"},
+       kExitFailure,
+       "too weak to trust (below 0.300)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
