@@ -9,6 +9,7 @@ void AddCommands(CLI::App& app, CommandContext& context) {
   AddCatalogueCommand(app, context);
   AddMergeCommand(app, context);
   AddExportCommand(app, context);
+  AddMeasureCommand(app, context);
   AddDemoCommand(app, context);
 #ifdef MEMMERGE_WITH_PLOT
   AddPlotCommand(app, context);

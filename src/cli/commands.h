@@ -31,6 +31,10 @@ void AddMergeCommand(CLI::App& app, CommandContext& context);
 /// (export_command.cpp).
 void AddExportCommand(CLI::App& app, CommandContext& context);
 
+/// memmerge measure FILE [--from S] [--to S] [--channels LIST] [--json]: each channel's
+/// figures in a time window (measure_command.cpp).
+void AddMeasureCommand(CLI::App& app, CommandContext& context);
+
 /// memmerge demo DIR: writes recordings to try the tool on.
 void AddDemoCommand(CLI::App& app, CommandContext& context);
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <sstream>
 #include <system_error>
 
 #include "base/message.h"
@@ -77,6 +78,18 @@ CLI::Validator ListValue() {
         }
       },
       "LIST", "list");
+}
+
+std::vector<std::string> ListItems(const std::string& list) {
+  std::vector<std::string> items;
+  std::stringstream rest(list);
+  std::string item;
+  while (std::getline(rest, item, ',')) {
+    const auto first = item.find_first_not_of(' ');
+    const auto last = item.find_last_not_of(' ');
+    items.push_back(first == std::string::npos ? "" : item.substr(first, last - first + 1));
+  }
+  return items;
 }
 
 double SecondsOf(std::string_view checked_text) { return FiniteNumber(checked_text).value_or(0.0); }

@@ -105,7 +105,8 @@ WaveformWindow::WaveformWindow(Waveform waveform, const std::filesystem::path& p
     : QWidget(parent, Qt::Window),
       waveform_(std::move(waveform)),
       path_(path),
-      painter_(waveform_, TextOf(path.filename()).toStdString()) {
+      model_(waveform_),
+      painter_(model_, TextOf(path.filename()).toStdString()) {
   setObjectName(QStringLiteral("WaveformWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(PreviewCaption(path));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "export/export_format.h"
+#include "ui/preview_model.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
 
@@ -44,7 +45,8 @@ class WaveformWindow final : public QWidget {
  private:
   Waveform waveform_;
   std::filesystem::path path_;
-  WaveformPainter painter_;  // reads waveform_
+  PreviewModel model_;       // reads waveform_
+  WaveformPainter painter_;  // reads model_
   QPushButton* export_button_ = nullptr;
 };
 
