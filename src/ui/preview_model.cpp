@@ -333,8 +333,8 @@ std::optional<std::pair<double, double>> PreviewModel::ExportSeconds(ExportScope
     case ExportScope::Whole:
       return std::nullopt;
     case ExportScope::Cursors:
-      if (!a_ || !b_) return std::nullopt;
-      return std::pair{std::min(*a_, *b_), std::max(*a_, *b_)};
+      if (a_ && b_) return std::pair{std::min(*a_, *b_), std::max(*a_, *b_)};
+      [[fallthrough]];
     case ExportScope::Visible:
       return std::pair{waveform_.TimeOf(first_), waveform_.TimeOf(first_ + count_ - 1)};
   }

@@ -137,9 +137,9 @@ class PreviewModel {
   std::vector<Message> ReadoutLines() const;
 
   /// The seconds from and to (both included) that an export of what is seen takes:
-  /// unset for the whole record, the cursors' times (ordered) between the cursors
-  /// (unset while fewer than two are set), the first and last visible sample's times
-  /// for the visible window.
+  /// unset for the whole record, the cursors' times (ordered) between the cursors, the
+  /// first and last visible sample's times for the visible window (and between the
+  /// cursors while fewer than two are set: never more than was asked).
   std::optional<std::pair<double, double>> ExportSeconds(ExportScope scope) const;
 
  private:

@@ -237,12 +237,14 @@ TEST(PreviewModel, WhatAnExportOfWhatIsSeenTakes) {
   PreviewModel model(fixture.waveform);
   model.SetPlotWidth(100);
   EXPECT_FALSE(model.ExportSeconds(ExportScope::Whole));
-  EXPECT_FALSE(model.ExportSeconds(ExportScope::Cursors));
   model.ShowSamples(300, 200);
   const auto seen = model.ExportSeconds(ExportScope::Visible);
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->first, fixture.waveform.TimeOf(300));
   EXPECT_EQ(seen->second, fixture.waveform.TimeOf(499));
+  // Without both cursors, what is shown: never more than was asked.
+  model.SetCursors(1e-3, std::nullopt);
+  EXPECT_EQ(model.ExportSeconds(ExportScope::Cursors), seen);
   model.SetCursors(2e-3, -5e-4);
   EXPECT_EQ(model.ExportSeconds(ExportScope::Cursors), (std::pair{-5e-4, 2e-3}));
 }
