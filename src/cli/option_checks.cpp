@@ -34,6 +34,17 @@ CLI::Validator SecondsValue() {
       "SECONDS", "seconds");
 }
 
+CLI::Validator SecondsPairValue() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const auto comma = text.find(',');
+        const bool two = comma != std::string::npos && FiniteNumber(std::string_view(text).substr(0, comma)) &&
+                         FiniteNumber(std::string_view(text).substr(comma + 1));
+        return two ? std::string() : English(Msg(MessageId::NotTwoCursorTimes, text));
+      },
+      "A,B", "two times");
+}
+
 CLI::Validator ToleranceValue() {
   return CLI::Validator(
       [](std::string& text) {

@@ -26,6 +26,9 @@ CLI::Validator ToleranceValue();
 /// base prefix or leading 0 that C would read as octal.
 CLI::Validator WholeNumberIn(int smallest, int largest);
 
+/// Two decimal numbers of seconds, finite, comma-separated: "0.001,0.0025".
+CLI::Validator SecondsPairValue();
+
 /// Comma-separated items, none empty or blank: "ch3,ch5".
 CLI::Validator ListValue();
 
