@@ -10,6 +10,7 @@ void AddCommands(CLI::App& app, CommandContext& context) {
   AddMergeCommand(app, context);
   AddExportCommand(app, context);
   AddAlignCommand(app, context);
+  AddMeasureCommand(app, context);
   AddDemoCommand(app, context);
 #ifdef MEMMERGE_WITH_PLOT
   AddPlotCommand(app, context);

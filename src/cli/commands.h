@@ -34,6 +34,9 @@ void AddExportCommand(CLI::App& app, CommandContext& context);
 /// memmerge align MASTER SLAVE --reference CHM=CHS [--json]: the slave's delay and
 /// drift measured from a shared signal (align_command.cpp).
 void AddAlignCommand(CLI::App& app, CommandContext& context);
+/// memmerge measure FILE [--from S] [--to S] [--channels LIST] [--json]: each channel's
+/// figures in a time window (measure_command.cpp).
+void AddMeasureCommand(CLI::App& app, CommandContext& context);
 
 /// memmerge demo DIR: writes recordings to try the tool on.
 void AddDemoCommand(CLI::App& app, CommandContext& context);

@@ -36,19 +36,6 @@ struct ExportOptions {
   bool compress = false;
 };
 
-// "ch3,ch5" -> {"ch3", "ch5"}; blanks around a label are no part of it.
-std::vector<std::string> Labels(const std::string& list) {
-  std::vector<std::string> labels;
-  std::stringstream items(list);
-  std::string item;
-  while (std::getline(items, item, ',')) {
-    const auto first = item.find_first_not_of(' ');
-    const auto last = item.find_last_not_of(' ');
-    labels.push_back(first == std::string::npos ? "" : item.substr(first, last - first + 1));
-  }
-  return labels;
-}
-
 // One character that no number's text holds, so that every row splits back into its
 // fields; "tab" and "\t" for the tab.
 Result<char> Delimiter(const std::string& text) {
@@ -98,7 +85,7 @@ int RunExport(const ExportOptions& options, CommandContext& context) {
   request.output =
       options.output.empty() ? DefaultExportPath(request.source, *format) : platform::PathFromUtf8(options.output);
   request.format = *format;
-  if (!options.channels.empty()) request.channels = Labels(options.channels);
+  if (!options.channels.empty()) request.channels = ListItems(options.channels);
   if (options.from) request.from_seconds = SecondsOf(*options.from);
   if (options.to) request.to_seconds = SecondsOf(*options.to);
   request.options.delimiter = *delimiter;

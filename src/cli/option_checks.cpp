@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <sstream>
 #include <system_error>
 
 #include "base/message.h"
@@ -51,6 +52,17 @@ CLI::Validator ResamplingValue() {
       "linear|sinc", "interpolation");
 }
 
+CLI::Validator SecondsPairValue() {
+  return CLI::Validator(
+      [](std::string& text) {
+        const auto comma = text.find(',');
+        const bool two = comma != std::string::npos && FiniteNumber(std::string_view(text).substr(0, comma)) &&
+                         FiniteNumber(std::string_view(text).substr(comma + 1));
+        return two ? std::string() : English(Msg(MessageId::NotTwoCursorTimes, text));
+      },
+      "A,B", "two times");
+}
+
 CLI::Validator ToleranceValue() {
   return CLI::Validator(
       [](std::string& text) {
@@ -95,6 +107,18 @@ CLI::Validator ListValue() {
         }
       },
       "LIST", "list");
+}
+
+std::vector<std::string> ListItems(const std::string& list) {
+  std::vector<std::string> items;
+  std::stringstream rest(list);
+  std::string item;
+  while (std::getline(rest, item, ',')) {
+    const auto first = item.find_first_not_of(' ');
+    const auto last = item.find_last_not_of(' ');
+    items.push_back(first == std::string::npos ? "" : item.substr(first, last - first + 1));
+  }
+  return items;
 }
 
 double SecondsOf(std::string_view checked_text) { return FiniteNumber(checked_text).value_or(0.0); }

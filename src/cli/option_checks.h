@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace memmerge::cli {
 
@@ -32,8 +33,14 @@ CLI::Validator ResamplingValue();
 /// base prefix or leading 0 that C would read as octal.
 CLI::Validator WholeNumberIn(int smallest, int largest);
 
+/// Two decimal numbers of seconds, finite, comma-separated: "0.001,0.0025".
+CLI::Validator SecondsPairValue();
+
 /// Comma-separated items, none empty or blank: "ch3,ch5".
 CLI::Validator ListValue();
+
+/// The items of a checked list, blanks around each dropped: "ch3, ch5" -> {"ch3", "ch5"}.
+std::vector<std::string> ListItems(const std::string& checked_list);
 
 /// The number a checked text of seconds stands for.
 double SecondsOf(std::string_view checked_text);

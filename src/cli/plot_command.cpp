@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,7 +16,9 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/option_checks.h"
+#include "export/sample_selection.h"
 #include "memfile/recording_header.h"
+#include "ui/preview_model.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
 
@@ -37,6 +40,9 @@ const CLI::Validator kNotStandardOutput(
 struct PlotOptions {
   std::string file;
   std::string output;
+  std::optional<std::string> from;  // checked by SecondsValue
+  std::optional<std::string> to;
+  std::optional<std::string> cursors;  // checked by SecondsPairValue
   int width = kDefaultWidth;
   int height = kDefaultHeight;
 };
@@ -105,13 +111,28 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
     context.err << "memmerge: " << EnglishText(waveform.error()) << "\n";
     return ExitStatusOf(waveform.error());
   }
+  // The window of time and the cursors as the preview would show them.
+  ui::PreviewModel model(*waveform);
+  if (options.from || options.to) {
+    const std::optional<double> from = options.from ? std::optional(SecondsOf(*options.from)) : std::nullopt;
+    const std::optional<double> to = options.to ? std::optional(SecondsOf(*options.to)) : std::nullopt;
+    const auto window = SelectSamples(waveform->scale, waveform->sample_count(), from, to, DisplayPath(file));
+    if (!window) {
+      context.err << "memmerge: " << EnglishText(window.error()) << "\n";
+      return ExitStatusOf(window.error());
+    }
+    model.ShowSamples(window->first, window->count);
+  }
+  if (options.cursors) {
+    const auto comma = options.cursors->find(',');
+    model.SetCursors(SecondsOf(options.cursors->substr(0, comma)), SecondsOf(options.cursors->substr(comma + 1)));
+  }
   const OffscreenGui gui;
   if (!gui.ready()) {
     context.err << "memmerge: plot: this process runs Qt without its GUI module; the picture cannot be drawn\n";
     return kExitFailure;
   }
-  const QImage image =
-      ui::qt::RenderWaveform(*waveform, file.filename().string(), QSize(options.width, options.height));
+  const QImage image = ui::qt::RenderWaveform(model, file.filename().string(), QSize(options.width, options.height));
   if (auto written = WritePng(image, target); !written) {
     context.err << "memmerge: " << EnglishText(written.error()) << "\n";
     return kExitFailure;
@@ -130,12 +151,21 @@ void AddPlotCommand(CLI::App& app, CommandContext& context) {
       "the range, the time in seconds from the trigger point (in ms, us or ns for short records) and a marker at "
       "the trigger: the picture the window's preview shows. Needs no display. Without -o the picture goes into "
       "the current directory under FILE's name with the extension .png (FILE often lies on a read-only medium); "
-      "an existing picture is replaced. Exit status 1 when FILE cannot be read or drawn or the picture cannot be "
+      "an existing picture is replaced. --from and --to draw only the samples between those times (as `export` "
+      "takes them), at the preview's zoom; --cursors A,B draws the preview's two cursors at those times with "
+      "their readout (the figures of `memmerge measure`). Exit status 1 when FILE cannot be read or drawn or the "
+      "picture cannot be "
       "written, 2 for a wrong command line.");
   command->add_option("FILE", options->file, "The MEM file")->required();
   command->add_option("-o,--output", options->output, "The PNG file to write (default: ./NAME.png)")
       ->check(NonEmptyValue())
       ->check(kNotStandardOutput);
+  command->add_option("--from", options->from, "Start of the time window drawn, in seconds from the trigger")
+      ->check(SecondsValue());
+  command->add_option("--to", options->to, "End of the time window drawn, in seconds from the trigger")
+      ->check(SecondsValue());
+  command->add_option("--cursors", options->cursors, "Cursors A and B at these times in seconds: A,B")
+      ->check(SecondsPairValue());
   command->add_option("--width", options->width, "Width of the picture in pixels")
       ->capture_default_str()
       ->transform(WholeNumberIn(kSmallestSide, kLargestSide));

@@ -10,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/platform/platform.h"
 #include "export/recording_source.h"
+#include "export/sample_selection.h"
 #include "memfile/date_time.h"
 #include "memfile/number_text.h"
 #include "memfile/recording_header.h"
@@ -43,51 +44,21 @@ std::string VariableName(std::string_view label, std::set<std::string>& taken) {
 
 Result<std::vector<ExportColumn>> SelectColumns(const RecordingScale& scale, const std::vector<std::string>& labels,
                                                 const std::string& name) {
-  std::vector<std::int64_t> picked;
-  if (labels.empty()) {
-    for (std::size_t c = 0; c < scale.channels.size(); ++c) picked.push_back(static_cast<std::int64_t>(c));
-  }
-  for (const std::string& label : labels) {
-    const auto found = std::find_if(scale.channels.begin(), scale.channels.end(),
-                                    [&](const ScaledChannel& channel) { return channel.label == label; });
-    if (found == scale.channels.end()) {
-      std::string present;
-      for (const ScaledChannel& channel : scale.channels) present += (present.empty() ? "" : ", ") + channel.label;
-      return MakeError(ErrorKind::Invalid, Msg(MessageId::NoSuchChannel, name, label, present));
-    }
-    const auto index = static_cast<std::int64_t>(found - scale.channels.begin());
-    if (std::find(picked.begin(), picked.end(), index) != picked.end()) {
-      return MakeError(ErrorKind::Invalid, Msg(MessageId::ChannelNamedTwice, name, label));
-    }
-    picked.push_back(index);
-  }
+  const auto picked = ChannelIndices(scale, labels, name);
+  if (!picked) return picked.error();
   std::set<std::string> taken = {"time", "info"};
   std::vector<ExportColumn> columns;
-  for (const std::int64_t index : picked) {
+  for (const std::int64_t index : *picked) {
     const ScaledChannel& channel = scale.channels[static_cast<std::size_t>(index)];
     columns.push_back({VariableName(channel.label, taken), channel, index});
   }
   return columns;
 }
 
-// A channel's values have a physical value only by a scale that is a number other than
-// 0: counts per division of 0, or a range text without a usable number ("--"), would
-// write every value as 0 (or -0), which reads like a measurement; a range beyond what a
-// double holds once multiplied would write "inf".
 Status CheckScale(const RecordingSource& source, const std::vector<ExportColumn>& columns, const std::string& name) {
-  const double counts_per_div = CountsPerDivShown(source.header);
-  if (counts_per_div == 0.0) {
-    return MakeError(ErrorKind::Unusable, Msg(MessageId::CountsPerDivGivesNoScale, name, NumberText(counts_per_div)));
-  }
-  for (const ExportColumn& column : columns) {
-    // Every decoded value, up to 65535 counts from 0, must give a number too.
-    const double units_per_count = column.channel.units_per_count;
-    if (!std::isfinite(units_per_count * 65536.0) || units_per_count == 0.0) {
-      return MakeError(ErrorKind::Unusable,
-                       Msg(MessageId::RangeGivesNoScale, name, column.channel.label, column.channel.range_text));
-    }
-  }
-  return {};
+  std::vector<std::int64_t> indices;
+  for (const ExportColumn& column : columns) indices.push_back(column.index);
+  return CheckPhysicalScale(source.header, source.scale, indices, name);
 }
 
 // The decoded sample values as they are, whatever the scale says.
@@ -98,53 +69,8 @@ void AsCounts(std::vector<ExportColumn>& columns) {
   }
 }
 
-struct RowWindow {
-  std::int64_t first = 0;
-  std::int64_t count = 0;
-};
-
-// The samples whose times, as TimeOf gives them, lie within the bounds: the search
-// starts from the rate's estimate and settles on TimeOf itself, so that a bound equal
-// to a sample's time takes that sample.
-RowWindow SamplesWithin(const RecordingScale& scale, std::int64_t samples, std::optional<double> from,
-                        std::optional<double> to) {
-  const auto estimate = [&](double seconds) {
-    const double k = seconds * scale.sample_rate_hz + scale.pretrigger_samples;
-    return static_cast<std::int64_t>(std::clamp(k, -1.0, static_cast<double>(samples)));
-  };
-  std::int64_t first = 0;
-  if (from) {
-    first = std::clamp<std::int64_t>(estimate(*from), 0, samples);
-    while (first > 0 && scale.TimeOf(first - 1) >= *from) --first;
-    while (first < samples && scale.TimeOf(first) < *from) ++first;
-  }
-  std::int64_t last = samples - 1;
-  if (to) {
-    last = std::clamp<std::int64_t>(estimate(*to), -1, samples - 1);
-    while (last < samples - 1 && scale.TimeOf(last + 1) <= *to) ++last;
-    while (last >= 0 && scale.TimeOf(last) > *to) --last;
-  }
-  return {first, std::max<std::int64_t>(0, last - first + 1)};
-}
-
-Result<RowWindow> SelectRows(const RecordingScale& scale, std::int64_t samples, const ExportRequest& request,
-                             const std::string& name) {
-  const double start = scale.TimeOf(0);
-  const double end = scale.TimeOf(samples - 1);
-  for (const auto& bound : {request.from_seconds, request.to_seconds}) {
-    if (bound && std::isnan(*bound)) {
-      return MakeError(ErrorKind::Invalid, Msg(MessageId::TimeBoundNotANumber, name));
-    }
-  }
-  const RowWindow window = SamplesWithin(scale, samples, request.from_seconds, request.to_seconds);
-  if (window.count > 0) return window;
-  return MakeError(ErrorKind::Invalid,
-                   Msg(MessageId::EmptyTimeWindow, name, NumberText(request.from_seconds.value_or(start)),
-                       NumberText(request.to_seconds.value_or(end)), NumberText(start), NumberText(end)));
-}
-
 ExportLayout LayoutOf(const RecordingSource& source, const ExportRequest& request, std::vector<ExportColumn> columns,
-                      RowWindow window) {
+                      SampleWindow window) {
   ExportLayout layout;
   layout.source_name = platform::Utf8Of(request.source.filename());
   layout.model = source.header.Model;
@@ -210,7 +136,8 @@ Result<ExportSummary> ExportRecording(const ExportRequest& request, ExportObserv
   } else if (auto scaled = CheckScale(*source, *columns, name); !scaled) {
     return scaled.error();
   }
-  const auto window = SelectRows(source->scale, source->sample_count(), request, name);
+  const auto window =
+      SelectSamples(source->scale, source->sample_count(), request.from_seconds, request.to_seconds, name);
   if (!window) return window.error();
   std::error_code same_error;
   if (!request.stream && fs::equivalent(request.source, request.output, same_error)) {

@@ -36,6 +36,13 @@ struct PictureStyle {
       Rgb{0, 128, 128}, Rgb{64, 64, 64}, Rgb{96, 96, 0},   Rgb{192, 0, 128},
   };
 
+  // The cursors and what belongs to them; neither the trigger's red nor a trace's colour.
+  Rgb cursor_a{0, 150, 220};
+  Rgb cursor_b{230, 120, 0};
+  Rgb readout_back{255, 255, 240};
+  Rgb selection{200, 220, 255};
+  int dot_radius = 2;
+
   const Rgb& TraceOf(int channel) const { return traces[static_cast<std::size_t>(channel) % traces.size()]; }
 };
 

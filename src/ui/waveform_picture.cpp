@@ -47,17 +47,22 @@ HeaderPlacement PlaceHeaderItems(int name_width, const std::vector<int>& widths,
 }
 
 TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, int left, int width, int min_spacing) {
+  return TimeTicksOfWindow(waveform, 0, waveform.sample_count(), samples, left, width, min_spacing);
+}
+
+TimeTicks TimeTicksOfWindow(const Waveform& waveform, std::int64_t first, std::int64_t count, const SampleAxis& samples,
+                            int left, int width, int min_spacing) {
   TimeTicks ticks;
-  const double first = waveform.TimeOf(0);
-  const double last = waveform.TimeOf(waveform.sample_count() - 1);
-  ticks.unit = TimeAxisUnit(first, last);
+  const double start = waveform.TimeOf(first);
+  const double end = waveform.TimeOf(first + count - 1);
+  ticks.unit = TimeAxisUnit(start, end);
   const double steps = std::max(1.0, static_cast<double>(width) / min_spacing);
-  ticks.values = NiceTicks(first / ticks.unit.seconds, last / ticks.unit.seconds, steps);
-  ticks.step = NiceTickStep((last - first) / ticks.unit.seconds, steps);
+  ticks.values = NiceTicks(start / ticks.unit.seconds, end / ticks.unit.seconds, steps);
+  ticks.step = NiceTickStep((end - start) / ticks.unit.seconds, steps);
   for (const double value : ticks.values) {
     const double position =
         waveform.scale.pretrigger_samples + value * ticks.unit.seconds * waveform.scale.sample_rate_hz;
-    ticks.x.push_back(left + static_cast<int>(std::floor(samples.XOfPosition(position))));
+    ticks.x.push_back(left + static_cast<int>(std::floor(samples.XOfPosition(position - static_cast<double>(first)))));
   }
   return ticks;
 }
@@ -70,8 +75,12 @@ StripValues StripValuesOf(const std::vector<ColumnRange>& columns, const Channel
     low = std::min(low, column.min);
     high = std::max(high, column.max);
   }
+  return StripValuesOfSpan(low * scale.per_count, high * scale.per_count, scale, height, min_spacing);
+}
+
+StripValues StripValuesOfSpan(double low, double high, const ChannelPlotScale& scale, int height, int min_spacing) {
   StripValues values;
-  values.span = PaddedSpan(low * scale.per_count, high * scale.per_count, scale.division);
+  values.span = PaddedSpan(low, high, scale.division);
   const double steps = std::max(1.0, static_cast<double>(height) / min_spacing);
   values.ticks = NiceTicks(values.span.low, values.span.high, steps);
   values.step = NiceTickStep(values.span.high - values.span.low, steps);

@@ -60,6 +60,11 @@ struct TimeTicks {
 };
 /// Ticks at least min_spacing pixels apart over a plot whose columns start at left.
 TimeTicks TimeTicksOf(const Waveform& waveform, const SampleAxis& samples, int left, int width, int min_spacing);
+/// The same over samples first .. first + count - 1 of the record, which samples spreads
+/// over the plot (its sample 0 is sample first): the seconds stay those from the
+/// trigger point, the steps suit the window.
+TimeTicks TimeTicksOfWindow(const Waveform& waveform, std::int64_t first, std::int64_t count, const SampleAxis& samples,
+                            int left, int width, int min_spacing);
 
 /// A strip's vertical axis: the span that fits the channel's whole record (its extremes
 /// are those of its columns) and value ticks at least min_spacing rows apart.
@@ -70,6 +75,8 @@ struct StripValues {
 };
 StripValues StripValuesOf(const std::vector<ColumnRange>& columns, const ChannelPlotScale& scale, int height,
                           int min_spacing);
+/// The same for values from low to high in the unit of scale.
+StripValues StripValuesOfSpan(double low, double high, const ChannelPlotScale& scale, int height, int min_spacing);
 
 /// The trace of one channel by columns: for each column a vertical stroke from the
 /// smallest to the largest value, lengthened to meet the stroke before it, so that a

@@ -260,6 +260,48 @@ TEST(PlotCommand, AFileThatCannotBeDrawnFailsNamingItAndTheReason) {
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
+// The column where most pixels of a colour lie, -1 for none.
+int ColumnOf(const QImage& image, QRgb colour) {
+  int best = -1;
+  int most = 0;
+  for (int x = 0; x < image.width(); ++x) {
+    int count = 0;
+    for (int y = 60; y < image.height() - 60; ++y) count += image.pixel(x, y) == colour ? 1 : 0;
+    if (count > most) {
+      most = count;
+      best = x;
+    }
+  }
+  return best;
+}
+
+TEST(PlotCommand, AWindowOfTimeAndTheCursorsAsThePreviewShowsThem) {
+  TempDir dir;
+  // 100 kHz, the step at sample 2000, time 0.
+  ASSERT_TRUE(WriteRecording(dir / "S.MEM", Stepped("8835", 1, 10001)));
+  const std::string file = (dir / "S.MEM").string();
+  const std::string png = (dir / "S.png").string();
+  const auto run = RunMemmerge({"plot", file, "-o", png, "--width", "900", "--height", "400", "--from=-0.001", "--to",
+                                "0.001", "--cursors", "-0.0005,0.00075"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  const QImage image(QString::fromStdString(png));
+  // The window of 2 ms around the trigger fills the plot: the trigger in its middle, A
+  // a quarter of the way, B seven eighths.
+  const int trigger = TriggerColumn(image);
+  const int a = ColumnOf(image, qRgb(0, 150, 220));
+  const int b = ColumnOf(image, qRgb(230, 120, 0));
+  ASSERT_GT(a, 0);
+  ASSERT_GT(b, 0);
+  const double plot_width = 4.0 * (trigger - a);
+  EXPECT_NEAR(b - trigger, plot_width * 0.375, 3);
+  EXPECT_GT(plot_width, 600);
+
+  const auto outside = RunMemmerge({"plot", file, "-o", png + "2", "--from", "0.5", "--to", "0.6"});
+  EXPECT_EQ(outside.status, kExitFailure);
+  EXPECT_NE(outside.err.find("no sample lies from 0.5 s to 0.6 s"), std::string::npos) << outside.err;
+  EXPECT_FALSE(fs::exists(png + "2"));
+}
+
 TEST(PlotCommand, AWrongCommandLineIsAUsageError) {
   TempDir dir;
   ASSERT_TRUE(WriteRecording(dir / "A.MEM", Stepped("8835", 1, 101)));
@@ -277,6 +319,9 @@ TEST(PlotCommand, AWrongCommandLineIsAUsageError) {
       {"plot", file, "--width", " 800"},
       {"plot", file, "--height", "8e2"},
       {"plot", file, "--height", ""},
+      {"plot", file, "--from", "soon"},
+      {"plot", file, "--cursors", "0.001"},
+      {"plot", file, "--cursors", "0.001,later"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));

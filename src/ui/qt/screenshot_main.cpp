@@ -3,11 +3,13 @@
 //
 //   memmerge-gui-screenshot --window OUT.png [--about OUT.png] [--master DIR --slave DIR]
 //                           [--run OUTPUT_PREFIX] [--report OUT.png --report-run OUTPUT_PREFIX]
+//                           [--preview OUT.png --recording FILE --from S --to S --cursors A,B]
 //
 // With both directories the window shows them as after the user chose each side's
 // directory and clicked its first file; with --run also after the user typed the output
 // prefix and pressed the start button. --report pictures the report of a second run
-// into the other prefix, over the window, once the window's picture is taken.
+// into the other prefix, over the window, once the window's picture is taken. --preview
+// pictures the preview of FILE zoomed to the seconds from S to S with its cursors at A and B.
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
@@ -20,6 +22,7 @@
 #include "ui/form01.h"
 #include "ui/qt/form01_window.h"
 #include "ui/qt/message_box.h"
+#include "ui/qt/waveform_window.h"
 
 namespace {
 
@@ -76,6 +79,27 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!Save(*report, QString::fromStdString(options["--report"]))) return 1;
+  }
+
+  if (options.count("--preview") && options.count("--recording")) {
+    QWidget* opened = ui::qt::OpenWaveformPreview(options["--recording"], &window);
+    auto* preview = dynamic_cast<ui::qt::WaveformWindow*>(opened);
+    if (preview == nullptr) return 1;
+    preview->resize(1200, 700);
+    preview->grab();  // lays out the plot, so that the model knows its width
+    ui::PreviewModel& model = preview->model();
+    const auto seconds = [](const std::string& text) { return std::stod(text); };
+    if (options.count("--from") && options.count("--to")) {
+      const auto window_samples = memmerge::SamplesWithin(model.waveform().scale, model.waveform().sample_count(),
+                                                          seconds(options["--from"]), seconds(options["--to"]));
+      model.ShowSamples(window_samples.first, window_samples.count);
+    }
+    if (options.count("--cursors")) {
+      const std::string& pair = options["--cursors"];
+      const auto comma = pair.find(',');
+      model.SetCursors(seconds(pair.substr(0, comma)), seconds(pair.substr(comma + 1)));
+    }
+    if (!Save(*preview, QString::fromStdString(options["--preview"]))) return 1;
   }
 
   if (options.count("--about")) {

@@ -132,23 +132,31 @@ void DrawColumns(QPainter& painter, int left, const std::vector<ColumnRange>& co
   painter.drawLines(lines);
 }
 
-// A record no longer than twice the width: a line through every sample.
-void DrawSamples(QPainter& painter, int left, const Waveform& waveform, int c, const SampleAxis& samples,
+// A window no longer than twice the width: a line through every sample, and the
+// samples just outside it so that the line runs to the edges; dots where samples lie
+// apart.
+void DrawSamples(QPainter& painter, int left, const Waveform& waveform, int c, const VisibleSamples& visible,
                  const ValueAxis& axis, double per_count) {
-  const std::int64_t count = waveform.sample_count();
-  if (count == 1) {
-    const double x = left + samples.XOfSample(0);
-    const double y = axis.YOf(waveform.Value(0, c) * per_count);
-    painter.drawLine(QPointF(x - 2, y), QPointF(x + 2, y));
+  const std::int64_t from = std::max<std::int64_t>(0, visible.first - 1);
+  const std::int64_t to = std::min(waveform.sample_count(), visible.first + visible.count + 1);
+  const auto point = [&](std::int64_t k) {
+    return QPointF(left + visible.axis.XOfSample(k - visible.first), axis.YOf(waveform.Value(k, c) * per_count));
+  };
+  if (to - from == 1) {
+    const QPointF at = point(from);
+    painter.drawLine(at - QPointF(2, 0), at + QPointF(2, 0));
     return;
   }
   QPolygonF line;
-  line.reserve(static_cast<qsizetype>(count));
-  for (std::int64_t k = 0; k < count; ++k) {
-    line.append(QPointF(left + samples.XOfSample(k), axis.YOf(waveform.Value(k, c) * per_count)));
-  }
+  line.reserve(static_cast<qsizetype>(to - from));
+  for (std::int64_t k = from; k < to; ++k) line.append(point(k));
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.drawPolyline(line);
+  if (visible.dots) {
+    painter.setBrush(painter.pen().color());
+    for (const QPointF& at : line) painter.drawEllipse(at, kStyle.dot_radius, kStyle.dot_radius);
+    painter.setBrush(Qt::NoBrush);
+  }
   painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
@@ -189,21 +197,25 @@ void DrawTimeAxis(QPainter& painter, const Lettering& texts, const QRect& plot, 
   painter.drawText(QRect(plot.left(), labels_top + texts.line, plot.width(), texts.line), Qt::AlignCenter, title);
 }
 
-// One channel's strip: grid, trace, value labels, the channel's label and range.
+// One strip: grid, the traces of its channels (one, or an overlaid pair), value
+// labels, each channel's label and range, and what the cursors read in it.
 void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, const QRect& rect,
-               const Waveform& waveform, int c, const std::vector<ColumnRange>& columns, const TimeTicks& time,
-               const SampleAxis& samples) {
-  const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
-  // The scale fits the channel's whole record: its extremes are those of its columns.
-  const ChannelPlotScale scale = PlotScaleOf(channel);
-  const StripValues strip = StripValuesOf(columns, scale, rect.height(), texts.line + kStyle.value_tick_gap);
-  const ValueAxis values(strip.span, rect.top(), rect.height());
-  const std::vector<double>& value_ticks = strip.ticks;
+               const PreviewModel& model, const std::vector<int>& strip,
+               const std::vector<std::vector<ColumnRange>>& columns, const TimeTicks& time,
+               const VisibleSamples& visible, const CursorReadout& readout, const std::vector<Message>& lines) {
+  const Waveform& waveform = model.waveform();
+  const ScaledChannel& first = waveform.scale.channels[static_cast<std::size_t>(strip.front())];
+  // The axis holds the strip's channels' whole record (or every channel's), so that it
+  // stays while the window moves; it reads in the unit of the first.
+  const ChannelPlotScale scale = PlotScaleOf(first);
+  const auto [low, high] = model.StripExtremes(strip);
+  const StripValues values_of = StripValuesOfSpan(low, high, scale, rect.height(), texts.line + kStyle.value_tick_gap);
+  const ValueAxis values(values_of.span, rect.top(), rect.height());
 
-  // Grid, then the frame and the trace over it.
+  // Grid, then the frame and the traces over it.
   painter.setPen(Colour(kStyle.grid));
   for (const int x : time.x) painter.drawLine(x, rect.top(), x, rect.bottom());
-  for (const double tick : value_ticks) {
+  for (const double tick : values_of.ticks) {
     const int y = static_cast<int>(std::lround(values.YOf(tick)));
     painter.setPen(tick == 0 ? Colour(kStyle.zero_line) : Colour(kStyle.grid));
     painter.drawLine(rect.left(), y, rect.right(), y);
@@ -212,41 +224,105 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
   painter.drawRect(rect.adjusted(0, 0, -1, -1));
   painter.save();
   painter.setClipRect(rect);
-  painter.setPen(QPen(Colour(kStyle.TraceOf(c)), 1));
-  if (samples.by_columns()) {
-    DrawColumns(painter, rect.left(), columns, values, scale.per_count);
-  } else {
-    DrawSamples(painter, rect.left(), waveform, c, samples, values, scale.per_count);
+  for (const int c : strip) {
+    const double per_count = PlotScaleOf(waveform.scale.channels[static_cast<std::size_t>(c)]).per_count;
+    painter.setPen(QPen(Colour(kStyle.TraceOf(c)), 1));
+    if (visible.axis.by_columns()) {
+      DrawColumns(painter, rect.left(), columns[static_cast<std::size_t>(c)], values, per_count);
+    } else {
+      DrawSamples(painter, rect.left(), waveform, c, visible, values, per_count);
+    }
+  }
+  // Each channel's readout in the strip's top left corner, on its own ground.
+  painter.setFont(texts.regular);
+  int y = rect.top() + 2;
+  for (const int c : strip) {
+    const auto line = static_cast<std::size_t>(c) + 1;
+    if (!readout.a || line >= lines.size() || y + texts.line > rect.bottom()) break;
+    const QString text = QString::fromStdString(Japanese(lines[line]));
+    const int width = texts.regular_metrics.horizontalAdvance(text) + 6;
+    painter.fillRect(QRect(rect.left() + 2, y, width, texts.line), Colour(kStyle.readout_back));
+    painter.setPen(Colour(kStyle.TraceOf(c)));
+    painter.drawText(QRect(rect.left() + 5, y, width, texts.line), Qt::AlignLeft | Qt::AlignVCenter, text);
+    y += texts.line;
   }
   painter.restore();
 
   // The value labels beside the strip, kept inside its height.
   painter.setFont(texts.regular);
   painter.setPen(Colour(kStyle.text));
-  for (const double tick : value_ticks) {
-    const int y = static_cast<int>(std::lround(values.YOf(tick)));
-    const int top = std::clamp(y - texts.line / 2, rect.top(), std::max(rect.top(), rect.bottom() + 1 - texts.line));
-    QString text = Text(TickText(tick, strip.step));
+  for (const double tick : values_of.ticks) {
+    const int tick_y = static_cast<int>(std::lround(values.YOf(tick)));
+    const int top =
+        std::clamp(tick_y - texts.line / 2, rect.top(), std::max(rect.top(), rect.bottom() + 1 - texts.line));
+    QString text = Text(TickText(tick, values_of.step));
     if (!scale.unit.empty()) text += Text(" " + scale.unit);
     painter.drawText(QRect(rect.left() - kStyle.label_gap - frame.value_width, top, frame.value_width, texts.line),
                      Qt::AlignRight | Qt::AlignVCenter, text);
   }
 
-  // The channel's label and its range as the channel panel shows them.
+  // Each channel's label and its range as the channel panel shows them, the second of
+  // a pair under the first in its own colour.
+  int label_top = rect.top();
+  for (const int c : strip) {
+    const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
+    painter.setFont(texts.bold);
+    painter.setPen(strip.size() > 1 ? Colour(kStyle.TraceOf(c)) : Colour(kStyle.text));
+    const QString label = Text(channel.label);
+    painter.drawText(QRect(frame.labels_left, label_top, frame.label_width, texts.box),
+                     Qt::AlignLeft | Qt::AlignVCenter, label);
+    DrawValueBox(painter, frame.labels_left + texts.bold_metrics.horizontalAdvance(label) + 4, label_top, texts.box,
+                 Text(RangeCaption(channel)));
+    label_top += texts.box + 2;
+  }
+}
+
+// The cursors through every strip, each with its letter over the plot, and the shade of
+// a window being selected.
+void DrawCursors(QPainter& painter, const Lettering& texts, const QRect& plot, const PreviewModel& model) {
+  if (const auto selection = model.Selection()) {
+    const int from = plot.left() + static_cast<int>(std::floor(std::min(selection->first, selection->second)));
+    const int to = plot.left() + static_cast<int>(std::floor(std::max(selection->first, selection->second)));
+    QColor shade = Colour(kStyle.selection);
+    shade.setAlpha(110);
+    painter.fillRect(
+        QRect(QPoint(std::max(from, plot.left()), plot.top()), QPoint(std::min(to, plot.right()), plot.bottom())),
+        shade);
+  }
   painter.setFont(texts.bold);
-  const QString label = Text(channel.label);
-  painter.drawText(QRect(frame.labels_left, rect.top(), frame.label_width, texts.box), Qt::AlignLeft | Qt::AlignVCenter,
-                   label);
-  DrawValueBox(painter, frame.labels_left + texts.bold_metrics.horizontalAdvance(label) + 4, rect.top(), texts.box,
-               Text(RangeCaption(channel)));
+  const std::pair<std::optional<double>, const Rgb*> cursors[] = {{model.cursor_a(), &kStyle.cursor_a},
+                                                                  {model.cursor_b(), &kStyle.cursor_b}};
+  const char* names[] = {"A", "B"};
+  for (int i = 0; i < 2; ++i) {
+    if (!cursors[i].first) continue;
+    const double column = model.ColumnOfTime(*cursors[i].first);
+    if (column < 0 || column >= model.plot_width()) continue;
+    const int x = plot.left() + static_cast<int>(std::floor(column));
+    painter.setPen(QPen(Colour(*cursors[i].second), 1));
+    painter.drawLine(x, plot.top() - 2, x, plot.bottom());
+    painter.drawText(QRect(x - 20, plot.top() - 2 - texts.line, 40, texts.line), Qt::AlignCenter,
+                     QString::fromLatin1(names[i]));
+  }
+}
+
+// The times of the cursors, right-aligned in the row over the plot.
+void DrawTimeReadout(QPainter& painter, const Lettering& texts, const QRect& plot, const std::vector<Message>& lines) {
+  if (lines.empty()) return;
+  const QString text = QString::fromStdString(Japanese(lines.front()));
+  const int width = texts.regular_metrics.horizontalAdvance(text) + 6;
+  const QRect box(plot.right() + 1 - width, plot.top() - 2 - texts.line, width, texts.line);
+  painter.fillRect(box, Colour(kStyle.readout_back));
+  painter.setFont(texts.regular);
+  painter.setPen(Colour(kStyle.text));
+  painter.drawText(box, Qt::AlignCenter, text);
 }
 
 // The trigger point: a red line through every strip under a red mark.
-void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& waveform, const SampleAxis& samples) {
-  const std::int32_t trigger = waveform.scale.pretrigger_samples;
-  if (trigger < 0 || trigger >= waveform.sample_count()) return;
+void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& waveform, const VisibleSamples& visible) {
+  const std::int64_t trigger = waveform.scale.pretrigger_samples;
+  if (trigger < visible.first || trigger >= visible.first + visible.count) return;
   // On the trigger sample's column, where its edge is drawn.
-  const int x = plot.left() + static_cast<int>(std::floor(samples.XOfSample(trigger)));
+  const int x = plot.left() + static_cast<int>(std::floor(visible.axis.XOfSample(trigger - visible.first)));
   painter.setPen(QPen(Colour(kStyle.trigger), 1, Qt::DashLine));
   painter.drawLine(x, plot.top() - 2, x, plot.bottom());
   const int mark_bottom = plot.top() - 3;
@@ -261,52 +337,70 @@ void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& wav
 
 }  // namespace
 
-WaveformPainter::WaveformPainter(const Waveform& waveform, std::string name)
-    : waveform_(waveform), name_(std::move(name)) {}
+WaveformPainter::WaveformPainter(PreviewModel& model, std::string name) : model_(model), name_(std::move(name)) {}
 
-void WaveformPainter::Reduce(int columns) {
-  if (columns == reduced_columns_) return;
-  columns_ = MinMaxColumnsOfAllChannels(waveform_, 0, waveform_.sample_count(), columns);
-  reduced_columns_ = columns;
+void WaveformPainter::Reduce() {
+  if (model_.first() == reduced_first_ && model_.count() == reduced_count_ && model_.plot_width() == reduced_columns_) {
+    return;
+  }
+  columns_ = model_.VisibleColumns();
+  reduced_first_ = model_.first();
+  reduced_count_ = model_.count();
+  reduced_columns_ = model_.plot_width();
 }
 
 void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
+  const Waveform& waveform = model_.waveform();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.fillRect(area, Colour(kStyle.ground));
   const Lettering texts(painter);
   const QRect line(area.left() + kStyle.margin, area.top() + kStyle.margin, area.width() - 2 * kStyle.margin,
                    texts.box);
-  const QRect header = DrawHeader(painter, texts, line, waveform_, name_);
+  const QRect header = DrawHeader(painter, texts, line, waveform, name_);
 
-  const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
-  const int channel_count = static_cast<int>(waveform_.scale.channels.size());
-  if (frame.plot.width() >= 2 && frame.plot.height() >= channel_count && channel_count > 0) {
-    Reduce(frame.plot.width());
-    const SampleAxis samples(waveform_.sample_count(), frame.plot.width());
-    const TimeTicks time =
-        TimeTicksOf(waveform_, samples, frame.plot.left(), frame.plot.width(), kStyle.time_tick_spacing);
-    const std::vector<Band> bands = StripBands(frame.plot.top(), frame.plot.height(), channel_count, kStyle.strip_gap);
-    for (int c = 0; c < channel_count; ++c) {
-      const Band& band = bands[static_cast<std::size_t>(c)];
+  const Frame frame = FrameOf(area, header, texts, waveform.scale.channels);
+  const std::vector<std::vector<int>> strips = model_.Strips();
+  const int strip_count = static_cast<int>(strips.size());
+  plot_ = QRect();
+  if (frame.plot.width() >= 2 && frame.plot.height() >= strip_count && strip_count > 0) {
+    plot_ = frame.plot;
+    model_.SetPlotWidth(frame.plot.width());
+    Reduce();
+    const VisibleSamples visible = model_.Visible();
+    const TimeTicks time = TimeTicksOfWindow(waveform, visible.first, visible.count, visible.axis, frame.plot.left(),
+                                             frame.plot.width(), kStyle.time_tick_spacing);
+    const CursorReadout readout = model_.Readout();
+    const std::vector<Message> lines = model_.ReadoutLines();
+    const std::vector<Band> bands = StripBands(frame.plot.top(), frame.plot.height(), strip_count, kStyle.strip_gap);
+    for (int i = 0; i < strip_count; ++i) {
+      const Band& band = bands[static_cast<std::size_t>(i)];
       const QRect strip(frame.plot.left(), band.top, frame.plot.width(), band.height);
-      DrawStrip(painter, texts, frame, strip, waveform_, c, columns_[static_cast<std::size_t>(c)], time, samples);
+      DrawStrip(painter, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns_, time, visible,
+                readout, lines);
     }
     DrawTimeAxis(painter, texts, frame.plot, time);
-    DrawTriggerMarker(painter, frame.plot, waveform_, samples);
+    DrawTriggerMarker(painter, frame.plot, waveform, visible);
+    DrawCursors(painter, texts, frame.plot, model_);
+    DrawTimeReadout(painter, texts, frame.plot, lines);
   }
   painter.restore();
 }
 
-QImage RenderWaveform(const Waveform& waveform, const std::string& name, QSize size) {
+QImage RenderWaveform(PreviewModel& model, const std::string& name, QSize size) {
   QImage image(size, QImage::Format_RGB32);
   // 96 dots per inch, so that a viewer shows the picture pixel for pixel.
   image.setDotsPerMeterX(3780);
   image.setDotsPerMeterY(3780);
   image.fill(Colour(kStyle.ground));
   QPainter painter(&image);
-  WaveformPainter(waveform, name).Paint(painter, image.rect());
+  WaveformPainter(model, name).Paint(painter, image.rect());
   return image;
+}
+
+QImage RenderWaveform(const Waveform& waveform, const std::string& name, QSize size) {
+  PreviewModel model(waveform);
+  return RenderWaveform(model, name, size);
 }
 
 }  // namespace memmerge::ui::qt

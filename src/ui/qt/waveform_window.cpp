@@ -1,15 +1,21 @@
 #include "ui/qt/waveform_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <vector>
 
 #include "export/export_run.h"
@@ -35,19 +41,94 @@ class WaitCursor {
 
 QString Shown(const Message& message) { return QString::fromStdString(Japanese(message)); }
 
-// The picture itself, below the window's button row.
+// The picture itself, below the window's button row: it hands the mouse and the keys
+// to the model and draws again.
 class WaveformCanvas final : public QWidget {
  public:
-  WaveformCanvas(WaveformPainter& painter, QWidget* parent) : QWidget(parent), painter_(painter) {}
+  WaveformCanvas(PreviewModel& model, WaveformPainter& painter, QWidget* parent)
+      : QWidget(parent), model_(model), painter_(painter) {
+    setObjectName(QStringLiteral("WaveformCanvas"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(false);
+    setToolTip(Shown(Msg(MessageId::PreviewHint)));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter_.Paint(painter, rect());
   }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!OnPlot(event->position())) return;
+    PressKind kind = PressKind::Plain;
+    if (event->button() == Qt::RightButton || (event->modifiers() & Qt::ControlModifier)) {
+      kind = PressKind::Select;
+    } else if (event->modifiers() & Qt::ShiftModifier) {
+      kind = PressKind::Second;
+    } else if (event->button() != Qt::LeftButton) {
+      return;
+    }
+    pressed_ = true;
+    model_.Press(Column(event->position()), kind);
+    update();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!pressed_) return;
+    model_.Move(Column(event->position()));
+    update();
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!pressed_) return;
+    pressed_ = false;
+    model_.Release(Column(event->position()));
+    update();
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    if (!OnPlot(event->position()) || event->angleDelta().y() == 0) return;
+    // One notch of a wheel (120) zooms by 1.25.
+    model_.ZoomAt(std::pow(1.25, event->angleDelta().y() / 120.0), Column(event->position()));
+    update();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    std::optional<PreviewKey> key;
+    switch (event->key()) {
+      case Qt::Key_Left:
+        key = PreviewKey::Left;
+        break;
+      case Qt::Key_Right:
+        key = PreviewKey::Right;
+        break;
+      case Qt::Key_Home:
+        key = PreviewKey::Home;
+        break;
+      case Qt::Key_Plus:
+        key = PreviewKey::ZoomIn;
+        break;
+      case Qt::Key_Equal:
+        key = PreviewKey::ZoomIn;
+        break;
+      case Qt::Key_Minus:
+        key = PreviewKey::ZoomOut;
+        break;
+      case Qt::Key_Escape:
+        key = PreviewKey::Escape;
+        break;
+      default:
+        break;
+    }
+    if (!key) return QWidget::keyPressEvent(event);
+    model_.Key(*key);
+    update();
+  }
 
  private:
+  bool OnPlot(QPointF at) const { return painter_.plot().contains(at.toPoint()); }
+  // The middle of the pixel under the pointer, in the model's columns.
+  double Column(QPointF at) const { return std::floor(at.x()) - painter_.plot().left() + 0.5; }
+
+  PreviewModel& model_;
   WaveformPainter& painter_;
+  bool pressed_ = false;
 };
 
 ExportDialog& InstalledDialog() {
@@ -105,24 +186,84 @@ WaveformWindow::WaveformWindow(Waveform waveform, const std::filesystem::path& p
     : QWidget(parent, Qt::Window),
       waveform_(std::move(waveform)),
       path_(path),
-      painter_(waveform_, TextOf(path.filename()).toStdString()) {
+      model_(waveform_),
+      painter_(model_, TextOf(path.filename()).toStdString()) {
   setObjectName(QStringLiteral("WaveformWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(PreviewCaption(path));
   setMinimumSize(400, 300);
 
-  export_button_ = new QPushButton(Shown(Msg(MessageId::ExportButton)), this);
-  export_button_->setObjectName(QStringLiteral("ExportButton"));
-  connect(export_button_, &QPushButton::clicked, this, [this] { ExportRecording(); });
+  auto* canvas = new WaveformCanvas(model_, painter_, this);
+  const auto redraw = [canvas] { canvas->update(); };
+  const auto button = [&](MessageId caption, const char* name, auto action) {
+    auto* made = new QPushButton(Shown(Msg(caption)), this);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setFocusPolicy(Qt::NoFocus);
+    connect(made, &QPushButton::clicked, this, [this, action, redraw] {
+      action(model_);
+      redraw();
+    });
+    return made;
+  };
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(6, 4, 6, 0);
+  buttons->addWidget(button(MessageId::PreviewShowAll, "ShowAllButton", [](PreviewModel& m) { m.ShowAll(); }));
+  buttons->addWidget(
+      button(MessageId::PreviewZoomIn, "ZoomInButton", [](PreviewModel& m) { m.Key(PreviewKey::ZoomIn); }));
+  buttons->addWidget(
+      button(MessageId::PreviewZoomOut, "ZoomOutButton", [](PreviewModel& m) { m.Key(PreviewKey::ZoomOut); }));
+  auto* common = new QCheckBox(Shown(Msg(MessageId::PreviewCommonScale)), this);
+  common->setObjectName(QStringLiteral("CommonScaleCheck"));
+  common->setFocusPolicy(Qt::NoFocus);
+  connect(common, &QCheckBox::toggled, this, [this, redraw](bool on) {
+    model_.SetCommonScale(on);
+    redraw();
+  });
+  buttons->addSpacing(12);
+  buttons->addWidget(common);
+
+  // Two channels drawn in one strip: the first's strip takes the second.
+  buttons->addSpacing(12);
+  buttons->addWidget(new QLabel(Shown(Msg(MessageId::PreviewOverlay)), this));
+  QComboBox* overlay[2];
+  for (int i = 0; i < 2; ++i) {
+    overlay[i] = new QComboBox(this);
+    overlay[i]->setObjectName(i == 0 ? QStringLiteral("OverlayFirst") : QStringLiteral("OverlaySecond"));
+    overlay[i]->setFocusPolicy(Qt::NoFocus);
+    overlay[i]->addItem(Shown(Msg(MessageId::PreviewOverlayNone)));
+    for (const ScaledChannel& channel : waveform_.scale.channels)
+      overlay[i]->addItem(QString::fromStdString(channel.label));
+    buttons->addWidget(overlay[i]);
+  }
+  for (int i = 0; i < 2; ++i) {
+    connect(overlay[i], &QComboBox::currentIndexChanged, this, [this, overlay, redraw] {
+      const int first = overlay[0]->currentIndex() - 1;
+      const int second = overlay[1]->currentIndex() - 1;
+      model_.SetOverlay(first >= 0 && second >= 0 ? std::optional(std::pair{first, second}) : std::nullopt);
+      redraw();
+    });
+  }
   buttons->addStretch();
+
+  export_scope_ = new QComboBox(this);
+  export_scope_->setObjectName(QStringLiteral("ExportScope"));
+  export_scope_->setFocusPolicy(Qt::NoFocus);
+  for (const MessageId scope :
+       {MessageId::ExportScopeWhole, MessageId::ExportScopeCursors, MessageId::ExportScopeVisible}) {
+    export_scope_->addItem(Shown(Msg(scope)));
+  }
+  buttons->addWidget(export_scope_);
+  export_button_ = new QPushButton(Shown(Msg(MessageId::ExportButton)), this);
+  export_button_->setObjectName(QStringLiteral("ExportButton"));
+  export_button_->setFocusPolicy(Qt::NoFocus);
+  connect(export_button_, &QPushButton::clicked, this, [this] { ExportRecording(); });
   buttons->addWidget(export_button_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addLayout(buttons);
-  layout->addWidget(new WaveformCanvas(painter_, this), 1);
+  layout->addWidget(canvas, 1);
+  canvas->setFocus();
 
   QSize size(kPreferredWidth, kPreferredHeight);
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
@@ -141,6 +282,12 @@ QWidget* WaveformWindow::ExportRecording() {
   request.source = path_;
   request.output = choice->path;
   request.format = choice->format;
+  // What is seen: the whole record, the samples between the cursors, or those shown.
+  const auto scope = static_cast<ExportScope>(export_scope_->currentIndex());
+  if (const auto seconds = model_.ExportSeconds(scope)) {
+    request.from_seconds = seconds->first;
+    request.to_seconds = seconds->second;
+  }
   QProgressDialog progress(Shown(Msg(MessageId::ExportProgress, TextOf(choice->path.filename()).toStdString())),
                            Shown(Msg(MessageId::ExportCancelButton)), 0, kProgressSteps, this);
   progress.setObjectName(QStringLiteral("ExportProgress"));

@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "export/export_format.h"
+#include "ui/preview_model.h"
 #include "ui/qt/waveform_painter.h"
 #include "ui/waveform.h"
 
+class QComboBox;
 class QPushButton;
 
 namespace memmerge::ui::qt {
@@ -35,7 +37,11 @@ class WaveformWindow final : public QWidget {
  public:
   WaveformWindow(Waveform waveform, const std::filesystem::path& path, QWidget* parent = nullptr);
 
-  /// The export button: asks for a file, then writes every channel of the recording
+  /// The model the window draws and drives (the tests' way in).
+  PreviewModel& model() { return model_; }
+
+  /// The export button: asks for a file, then writes every channel of the recording, of
+  /// the whole record, between the cursors or what is shown as the list beside it says,
   /// under a progress dialog that can cancel it (leaving nothing behind). How it ended
   /// opens a message beside the window, not modal; a cancel opens none. Returns that
   /// message, or nullptr.
@@ -44,8 +50,10 @@ class WaveformWindow final : public QWidget {
  private:
   Waveform waveform_;
   std::filesystem::path path_;
-  WaveformPainter painter_;  // reads waveform_
+  PreviewModel model_;       // reads waveform_
+  WaveformPainter painter_;  // reads model_
   QPushButton* export_button_ = nullptr;
+  QComboBox* export_scope_ = nullptr;  // ExportScope's order
 };
 
 /// "波形表示 - NAME": the caption of a preview, and of the message when there is none.
