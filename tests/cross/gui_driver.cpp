@@ -19,7 +19,9 @@
 //                                            merge into DIR/out, then the window captured
 //                                            (the About message into OUT.about.bmp and
 //                                            the merged file's preview into
-//                                            OUT.preview.bmp beside it, and the report
+//                                            OUT.preview.bmp beside it, zoomed with
+//                                            both cursors set into
+//                                            OUT.preview-cursors.bmp, and the report
 //                                            of a second run into DIR/gone, which is
 //                                            not there, into OUT.report.bmp)
 //
@@ -28,8 +30,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ui/about_text.h"
@@ -285,6 +291,174 @@ void CheckExport(DWORD process, HWND preview, const std::filesystem::path& direc
   ::PostMessageW(refused, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   Check(WaitFor<bool>([&] { return !::IsWindow(refused); }), "OK closes the failure's message");
   Check(std::filesystem::file_size(recording) == size_before, "the recording is untouched");
+}
+
+// The text of another process's control, asked for with WM_GETTEXT.
+std::wstring ControlText(HWND control) {
+  std::wstring text(static_cast<std::size_t>(::SendMessageW(control, WM_GETTEXTLENGTH, 0, 0)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      ::SendMessageW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))));
+  return text;
+}
+
+// A time as the readout writes it after caption ("Δt 1.2346 ms"), in seconds; unset
+// when caption is not there or no time follows it.
+std::optional<double> ReadoutSeconds(const std::wstring& text, const std::wstring& caption) {
+  const std::size_t at = text.find(caption);
+  if (at == std::wstring::npos) return std::nullopt;
+  const wchar_t* start = text.c_str() + at + caption.size();
+  wchar_t* end = nullptr;
+  const double value = std::wcstod(start, &end);
+  if (end == start || *end != L' ') return std::nullopt;
+  const std::wstring rest(end + 1);
+  const std::pair<const wchar_t*, double> units[] = {{L"ms", 1e-3}, {L"µs", 1e-6}, {L"ns", 1e-9}, {L"s", 1}};
+  for (const auto& [unit, factor] : units) {
+    if (rest.rfind(unit, 0) == 0) return value * factor;
+  }
+  return std::nullopt;
+}
+
+// The rows of a CSV file after its header.
+std::vector<std::string> CsvRows(const std::filesystem::path& path) {
+  std::ifstream csv(path, std::ios::binary);
+  std::vector<std::string> rows;
+  std::string line;
+  std::getline(csv, line);
+  while (std::getline(csv, line)) rows.push_back(line);
+  return rows;
+}
+
+double RowTime(const std::string& row) { return std::strtod(row.c_str(), nullptr); }
+
+// The export through the save dialog into written (a name without extension), the
+// message that tells the result dismissed; whether it was written.
+bool ExportInto(DWORD process, HWND button, const std::filesystem::path& written) {
+  ::PostMessageW(button, BM_CLICK, 0, 0);
+  HWND dialog = WaitFor<HWND>([&] { return DialogTitled(process, L"波形の書き出し"); });
+  if (!dialog) return false;
+  HWND name = WaitFor<HWND>(
+      [&]() -> HWND {
+        for (HWND child : Children(dialog)) {
+          if (ClassOf(child) == L"Edit" && ControlText(child) == L"WAVE0001.csv") return child;
+        }
+        return nullptr;
+      },
+      std::chrono::seconds(10));
+  if (!name) return false;
+  ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(written.c_str()));
+  ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+  HWND result = WaitFor<HWND>([&] { return DialogTitled(process, L"波形表示 - WAVE0001.MEM"); });
+  if (!result) return false;
+  ::PostMessageW(result, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  WaitFor<bool>([&] { return !::IsWindow(result); });
+  return true;
+}
+
+// The preview as an instrument, driven as a user drives it: clicks on the plot set the
+// cursors A and B, and the readout (the window's hidden copy of what the picture
+// writes) tells their times and what every channel reads; the wheel and + zoom, so
+// that the same two clicks then lie closer in time by the zoom's factor; Home shows the
+// whole record again, an arrow moves the window, Esc clears the cursors; the export of
+// the cursors' window writes exactly the whole export's rows from A to B.
+void CheckInstrument(DWORD process, HWND preview, const std::filesystem::path& directory) {
+  namespace win32 = memmerge::ui::win32;
+  HWND readout = ::GetDlgItem(preview, win32::kReadoutId);
+  Check(readout != nullptr && ControlText(readout).empty(), "the preview's readout, empty without cursors");
+  for (const auto& [id, caption] :
+       {std::pair{win32::kShowAllButtonId, L"全体表示"}, std::pair{win32::kZoomInButtonId, L"拡大"},
+        std::pair{win32::kZoomOutButtonId, L"縮小"}, std::pair{win32::kCommonScaleId, L"共通スケール"}}) {
+    HWND control = ::GetDlgItem(preview, id);
+    Check(control && ::IsWindowVisible(control) && TextOf(control) == caption,
+          "the preview's row offers " + Utf8(caption));
+  }
+  HWND scope = ::GetDlgItem(preview, win32::kExportScopeId);
+  Check(scope && ::SendMessageW(scope, CB_GETCOUNT, 0, 0) == 3 && ::SendMessageW(scope, CB_GETCURSEL, 0, 0) == 0,
+        "the export offers three spans, the whole record chosen");
+  if (!readout || !scope) return;
+  RECT client{};
+  ::GetClientRect(preview, &client);
+  const int y = client.bottom / 2;
+  const int x1 = client.right * 2 / 5;
+  const int x2 = client.right * 3 / 5;
+  const auto click = [&](int x, WPARAM keys = 0) {
+    ::SendMessageW(preview, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(x, y));
+    ::SendMessageW(preview, WM_LBUTTONUP, keys, MAKELPARAM(x, y));
+  };
+  const auto key = [&](WPARAM virtual_key) { ::SendMessageW(preview, WM_KEYDOWN, virtual_key, 0); };
+  // The two clicks' readout: the first line's times, and every line.
+  struct Read {
+    std::optional<double> a, b, delta;
+    std::wstring text;
+  };
+  const auto measure = [&] {
+    key(VK_ESCAPE);
+    click(x1);
+    click(x2);
+    Read read;
+    read.text = ControlText(readout);
+    read.a = ReadoutSeconds(read.text, L"A ");
+    read.b = ReadoutSeconds(read.text, L"B ");
+    read.delta = ReadoutSeconds(read.text, L"Δt ");
+    return read;
+  };
+  // The plot is known to the window once it has been drawn.
+  Check(WaitFor<bool>([&] {
+          key(VK_ESCAPE);
+          click(x1);
+          return ControlText(readout).rfind(L"カーソル A ", 0) == 0;
+        }),
+        "a click on the plot sets cursor A, and the readout says so");
+  const Read whole = measure();
+  Check(whole.a && whole.b && whole.delta && *whole.a < *whole.b && whole.text.find(L"1/Δt ") != std::wstring::npos,
+        "a second click sets B: the readout gives A, B, Δt and 1/Δt: " + Utf8(whole.text));
+  Check(whole.text.find(L"A点 ") != std::wstring::npos && whole.text.find(L"B点 ") != std::wstring::npos &&
+            whole.text.find(L"最小 ") != std::wstring::npos && whole.text.find(L"実効値 ") != std::wstring::npos,
+        "per channel the values at A and B and the measures between them, in Japanese");
+  key(VK_ESCAPE);
+  Check(ControlText(readout).empty(), "Esc clears the cursors");
+  if (!whole.delta) return;
+
+  // Four notches of the wheel (1.25 each) between the clicks, then + (2).
+  POINT middle{(x1 + x2) / 2, y};
+  ::ClientToScreen(preview, &middle);
+  ::SendMessageW(preview, WM_MOUSEWHEEL, MAKEWPARAM(0, 4 * WHEEL_DELTA), MAKELPARAM(middle.x, middle.y));
+  ::SendMessageW(preview, WM_CHAR, L'+', 0);
+  const Read zoomed = measure();
+  const double factor = std::pow(1.25, 4) * 2;
+  Check(zoomed.delta && std::abs(*whole.delta / *zoomed.delta / factor - 1) < 0.02 && *zoomed.a > *whole.a &&
+            *zoomed.b < *whole.b,
+        "the wheel and + zoom in: the same clicks lie " + std::to_string(factor) + " times closer, inside the first");
+  key(VK_RIGHT);
+  const Read panned = measure();
+  Check(panned.a && zoomed.a && *panned.a > *zoomed.a && std::abs(*panned.delta - *zoomed.delta) < 1e-3 * *zoomed.delta,
+        "the right arrow moves the window to later times, keeping the zoom");
+  key(VK_HOME);
+  const Read home = measure();
+  Check(home.text == whole.text, "Home shows the whole record again");
+
+  // The export of the window between the cursors, beside the whole record's.
+  const std::filesystem::path all = directory / L"記録全体";
+  const std::filesystem::path between = directory / L"カーソル間";
+  HWND button = ::GetDlgItem(preview, win32::kExportButtonId);
+  Check(ExportInto(process, button, all), "the whole record exported");
+  ::SendMessageW(scope, CB_SETCURSEL, 1, 0);
+  Check(ExportInto(process, button, between), "the window between the cursors exported");
+  const std::vector<std::string> rows = CsvRows(std::filesystem::path(all) += L".csv");
+  const std::vector<std::string> cut = CsvRows(std::filesystem::path(between) += L".csv");
+  const auto first = std::find(rows.begin(), rows.end(), cut.empty() ? std::string() : cut.front());
+  const double step = rows.size() > 1 ? RowTime(rows[1]) - RowTime(rows[0]) : 0;
+  Check(!cut.empty() && cut.size() < rows.size() && rows.end() - first >= static_cast<std::ptrdiff_t>(cut.size()) &&
+            std::equal(cut.begin(), cut.end(), first),
+        "the cursors' export writes " + std::to_string(cut.size()) + " rows, those of the whole record's");
+  // Every sample from A to B, both included: the first at or after A, the last at or
+  // before B (the readout's times are rounded to 5 digits).
+  const double slack = 1e-4 * step;
+  Check(!cut.empty() && home.a && home.b && RowTime(cut.front()) >= *home.a - slack &&
+            RowTime(cut.front()) - step < *home.a + slack && RowTime(cut.back()) <= *home.b + slack &&
+            RowTime(cut.back()) + step > *home.b - slack,
+        "from the first sample at or after A to the last at or before B");
+  ::SendMessageW(scope, CB_SETCURSEL, 0, 0);
 }
 
 // The About message over the window: its title and text, the window visible behind it.
@@ -615,6 +789,7 @@ void SmokeTest(const PROCESS_INFORMATION& started, const std::filesystem::path& 
   Check(preview && TextOf(preview) == L"波形表示 - WAVE0001.MEM", "a double click opens the file's preview");
   if (preview) {
     CheckExport(started.dwProcessId, preview, demo);
+    CheckInstrument(started.dwProcessId, preview, demo);
     ::PostMessageW(preview, WM_CLOSE, 0, 0);
     Check(WaitFor<bool>([&] { return !::IsWindow(preview); }), "the preview closes");
   }
@@ -719,6 +894,20 @@ void Screenshot(const PROCESS_INFORMATION& started, const std::wstring& out, con
     ::SetWindowPos(preview, HWND_TOP, 0, 0, 900, 600, SWP_SHOWWINDOW);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Check(WriteBitmap(preview, out + L".preview.bmp"), "the preview captured");
+    // As an instrument: four notches of the wheel near the trigger point, then the two
+    // cursors on the step and the sines after it.
+    RECT client{};
+    ::GetClientRect(preview, &client);
+    const int y = client.bottom / 2;
+    POINT near_trigger{client.right * 3 / 10, y};
+    ::ClientToScreen(preview, &near_trigger);
+    ::SendMessageW(preview, WM_MOUSEWHEEL, MAKEWPARAM(0, 4 * WHEEL_DELTA), MAKELPARAM(near_trigger.x, near_trigger.y));
+    for (const int x : {client.right * 7 / 20, client.right * 13 / 20}) {
+      ::SendMessageW(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+      ::SendMessageW(preview, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Check(WriteBitmap(preview, out + L".preview-cursors.bmp"), "the preview with its cursors captured");
     ::PostMessageW(preview, WM_CLOSE, 0, 0);
   }
   const std::wstring gone = demo + L"\\gone\\Σ";

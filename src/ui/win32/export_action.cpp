@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_io.h"
@@ -203,7 +204,8 @@ class ProgressObserver final : public ExportObserver {
 
 }  // namespace
 
-void ExportFromPreview(HWND preview, HWND button, const std::filesystem::path& source, ExportState& state) {
+void ExportFromPreview(HWND preview, HWND button, const std::filesystem::path& source,
+                       std::optional<std::pair<double, double>> seconds, ExportState& state) {
   if (state.running) return;
   // Running from the dialog to the last message: a preview closed or gone with its
   // owner meanwhile waits for this to return.
@@ -223,6 +225,10 @@ void ExportFromPreview(HWND preview, HWND button, const std::filesystem::path& s
   request.source = source;
   request.output = choice->path;
   request.format = choice->format;
+  if (seconds) {
+    request.from_seconds = seconds->first;
+    request.to_seconds = seconds->second;
+  }
   Result<ExportSummary> exported = [&] {
     const auto font = reinterpret_cast<HFONT>(::SendMessageW(button, WM_GETFONT, 0, 0));
     ProgressWindow progress(preview, font, Shown(Msg(MessageId::ExportProgress, DisplayPath(choice->path.filename()))),

@@ -191,23 +191,32 @@ void DrawColumns(Tools& tools, int left, const std::vector<ColumnRange>& columns
   }
 }
 
-// A record no longer than twice the width: a line through every sample.
-void DrawSamples(HDC dc, Tools& tools, int left, const Waveform& waveform, int c, const SampleAxis& samples,
-                 const ValueAxis& axis, double per_count) {
-  const std::int64_t count = waveform.sample_count();
-  if (count == 1) {
-    const int x = static_cast<int>(std::lround(left + samples.XOfSample(0)));
-    const int y = static_cast<int>(std::lround(axis.YOf(waveform.Value(0, c) * per_count)));
-    tools.Line(x - 2, y, x + 2, y);
+// A window no longer than twice the width: a line through every sample, and the
+// samples just outside it so that the line runs to the edges; dots where samples lie
+// apart.
+void DrawSamples(HDC dc, Tools& tools, int left, const Waveform& waveform, int c, const VisibleSamples& visible,
+                 const ValueAxis& axis, double per_count, COLORREF colour) {
+  const std::int64_t from = std::max<std::int64_t>(0, visible.first - 1);
+  const std::int64_t to = std::min(waveform.sample_count(), visible.first + visible.count + 1);
+  const auto point = [&](std::int64_t k) {
+    return POINT{static_cast<LONG>(std::lround(left + visible.axis.XOfSample(k - visible.first))),
+                 static_cast<LONG>(std::lround(axis.YOf(waveform.Value(k, c) * per_count)))};
+  };
+  if (to - from == 1) {
+    const POINT at = point(from);
+    tools.Line(at.x - 2, at.y, at.x + 2, at.y);
     return;
   }
   std::vector<POINT> line;
-  line.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t k = 0; k < count; ++k) {
-    line.push_back({static_cast<LONG>(std::lround(left + samples.XOfSample(k))),
-                    static_cast<LONG>(std::lround(axis.YOf(waveform.Value(k, c) * per_count)))});
-  }
+  line.reserve(static_cast<std::size_t>(to - from));
+  for (std::int64_t k = from; k < to; ++k) line.push_back(point(k));
   ::Polyline(dc, line.data(), static_cast<int>(line.size()));
+  if (visible.dots) {
+    HGDIOBJ old = ::SelectObject(dc, tools.Brush(colour));
+    const int r = kStyle.dot_radius;
+    for (const POINT& at : line) ::Ellipse(dc, at.x - r, at.y - r, at.x + r + 1, at.y + r + 1);
+    ::SelectObject(dc, old);
+  }
 }
 
 // Left of the strips each channel's label and range box on one line, then the value
@@ -245,21 +254,25 @@ void DrawTimeAxis(Tools& tools, const Lettering& texts, const Box& plot, const T
   texts.Draw(texts.regular, Box{plot.left, labels_top + texts.line, plot.width, texts.line}, DT_CENTER, title);
 }
 
-// One channel's strip: grid, trace, value labels, the channel's label and range.
+// One strip: grid, the traces of its channels (one, or an overlaid pair), value
+// labels, each channel's label and range, and what the cursors read in it.
 void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame, const Box& rect,
-               const Waveform& waveform, int c, const std::vector<ColumnRange>& columns, const TimeTicks& time,
-               const SampleAxis& samples) {
-  const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
-  // The scale fits the channel's whole record: its extremes are those of its columns.
-  const ChannelPlotScale scale = PlotScaleOf(channel);
-  const StripValues strip = StripValuesOf(columns, scale, rect.height, texts.line + kStyle.value_tick_gap);
-  const ValueAxis values(strip.span, rect.top, rect.height);
-  const std::vector<double>& value_ticks = strip.ticks;
+               const PreviewModel& model, const std::vector<int>& strip,
+               const std::vector<std::vector<ColumnRange>>& columns, const TimeTicks& time,
+               const VisibleSamples& visible, const CursorReadout& readout, const std::vector<Message>& lines) {
+  const Waveform& waveform = model.waveform();
+  const ScaledChannel& first = waveform.scale.channels[static_cast<std::size_t>(strip.front())];
+  // The axis holds the strip's channels' whole record (or every channel's), so that it
+  // stays while the window moves; it reads in the unit of the first.
+  const ChannelPlotScale scale = PlotScaleOf(first);
+  const auto [low, high] = model.StripExtremes(strip);
+  const StripValues strip_values = StripValuesOfSpan(low, high, scale, rect.height, texts.line + kStyle.value_tick_gap);
+  const ValueAxis values(strip_values.span, rect.top, rect.height);
 
-  // Grid, then the frame and the trace over it.
+  // Grid, then the frame and the traces over it.
   tools.Pen(Colour(kStyle.grid));
   for (const int x : time.x) tools.Line(x, rect.top, x, rect.bottom());
-  for (const double tick : value_ticks) {
+  for (const double tick : strip_values.ticks) {
     const int y = static_cast<int>(std::lround(values.YOf(tick)));
     tools.Pen(tick == 0 ? Colour(kStyle.zero_line) : Colour(kStyle.grid));
     tools.Line(rect.left, y, rect.right(), y);
@@ -268,38 +281,99 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
   tools.Outline(rect);
   const int saved = ::SaveDC(dc);
   ::IntersectClipRect(dc, rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
-  tools.Pen(Colour(kStyle.TraceOf(c)));
-  if (samples.by_columns()) {
-    DrawColumns(tools, rect.left, columns, values, scale.per_count);
-  } else {
-    DrawSamples(dc, tools, rect.left, waveform, c, samples, values, scale.per_count);
+  for (const int c : strip) {
+    const double per_count = PlotScaleOf(waveform.scale.channels[static_cast<std::size_t>(c)]).per_count;
+    tools.Pen(Colour(kStyle.TraceOf(c)));
+    if (visible.axis.by_columns()) {
+      DrawColumns(tools, rect.left, columns[static_cast<std::size_t>(c)], values, per_count);
+    } else {
+      DrawSamples(dc, tools, rect.left, waveform, c, visible, values, per_count, Colour(kStyle.TraceOf(c)));
+    }
+  }
+  // Each channel's readout in the strip's top left corner, on its own ground.
+  int y = rect.top + 2;
+  for (const int c : strip) {
+    const auto line = static_cast<std::size_t>(c) + 1;
+    if (!readout.a || line >= lines.size() || y + texts.line > rect.bottom()) break;
+    const std::wstring text = Wide(Japanese(lines[line]));
+    const int width = texts.Width(texts.regular, text) + 6;
+    tools.Fill(Box{rect.left + 2, y, width, texts.line}, Colour(kStyle.readout_back));
+    texts.Draw(texts.regular, Box{rect.left + 5, y, width, texts.line}, DT_LEFT, text, Colour(kStyle.TraceOf(c)));
+    y += texts.line;
   }
   ::RestoreDC(dc, saved);
 
   // The value labels beside the strip, kept inside its height.
-  for (const double tick : value_ticks) {
-    const int y = static_cast<int>(std::lround(values.YOf(tick)));
-    const int top = std::clamp(y - texts.line / 2, rect.top, std::max(rect.top, rect.bottom() + 1 - texts.line));
-    std::wstring text = Wide(TickText(tick, strip.step));
+  for (const double tick : strip_values.ticks) {
+    const int tick_y = static_cast<int>(std::lround(values.YOf(tick)));
+    const int top = std::clamp(tick_y - texts.line / 2, rect.top, std::max(rect.top, rect.bottom() + 1 - texts.line));
+    std::wstring text = Wide(TickText(tick, strip_values.step));
     if (!scale.unit.empty()) text += Wide(" " + scale.unit);
     texts.Draw(texts.regular, Box{rect.left - kStyle.label_gap - frame.value_width, top, frame.value_width, texts.line},
                DT_RIGHT, text);
   }
 
-  // The channel's label and its range as the channel panel shows them.
-  const std::wstring label = Wide(channel.label);
-  texts.Draw(texts.bold, Box{frame.labels_left, rect.top, frame.label_width, texts.box}, DT_LEFT, label);
-  DrawValueBox(tools, texts, frame.labels_left + texts.Width(texts.bold, label) + 4, rect.top, texts.box,
-               Wide(RangeCaption(channel)));
+  // Each channel's label and its range as the channel panel shows them, the second of
+  // a pair under the first in its own colour.
+  int label_top = rect.top;
+  for (const int c : strip) {
+    const ScaledChannel& channel = waveform.scale.channels[static_cast<std::size_t>(c)];
+    const std::wstring label = Wide(channel.label);
+    texts.Draw(texts.bold, Box{frame.labels_left, label_top, frame.label_width, texts.box}, DT_LEFT, label,
+               strip.size() > 1 ? Colour(kStyle.TraceOf(c)) : Colour(kStyle.text));
+    DrawValueBox(tools, texts, frame.labels_left + texts.Width(texts.bold, label) + 4, label_top, texts.box,
+                 Wide(RangeCaption(channel)));
+    label_top += texts.box + 2;
+  }
+}
+
+// The cursors through every strip, each with its letter over the plot, and the shade of
+// a window being selected: the selection's colour laid over what is drawn (GDI has no
+// transparency of its own; the colour's AND keeps the traces seen through it).
+void DrawCursors(HDC dc, Tools& tools, const Lettering& texts, const Box& plot, const PreviewModel& model) {
+  if (const auto selection = model.Selection()) {
+    const int from = plot.left + static_cast<int>(std::floor(std::min(selection->first, selection->second)));
+    const int to = plot.left + static_cast<int>(std::floor(std::max(selection->first, selection->second)));
+    const int left = std::max(from, plot.left);
+    const int right = std::min(to, plot.right());
+    if (right >= left) {
+      HGDIOBJ old = ::SelectObject(dc, tools.Brush(Colour(kStyle.selection)));
+      ::PatBlt(dc, left, plot.top, right - left + 1, plot.height, 0x00A000C9);  // PATAND
+      ::SelectObject(dc, old);
+    }
+  }
+  const std::pair<std::optional<double>, const Rgb*> cursors[] = {{model.cursor_a(), &kStyle.cursor_a},
+                                                                  {model.cursor_b(), &kStyle.cursor_b}};
+  const wchar_t* names[] = {L"A", L"B"};
+  for (int i = 0; i < 2; ++i) {
+    if (!cursors[i].first) continue;
+    const double column = model.ColumnOfTime(*cursors[i].first);
+    if (column < 0 || column >= model.plot_width()) continue;
+    const int x = plot.left + static_cast<int>(std::floor(column));
+    tools.Pen(Colour(*cursors[i].second));
+    tools.Line(x, plot.top - 2, x, plot.bottom());
+    texts.Draw(texts.bold, Box{x - 20, plot.top - 2 - texts.line, 40, texts.line}, DT_CENTER, names[i],
+               Colour(*cursors[i].second));
+  }
+}
+
+// The times of the cursors, right-aligned in the row over the plot.
+void DrawTimeReadout(Tools& tools, const Lettering& texts, const Box& plot, const std::vector<Message>& lines) {
+  if (lines.empty()) return;
+  const std::wstring text = Wide(Japanese(lines.front()));
+  const int width = texts.Width(texts.regular, text) + 6;
+  const Box box{plot.right() + 1 - width, plot.top - 2 - texts.line, width, texts.line};
+  tools.Fill(box, Colour(kStyle.readout_back));
+  texts.Draw(texts.regular, box, DT_CENTER, text);
 }
 
 // The trigger point: a red line through every strip under a red mark.
 void DrawTriggerMarker(HDC dc, Tools& tools, const Lettering& texts, const Box& plot, const Waveform& waveform,
-                       const SampleAxis& samples) {
-  const std::int32_t trigger = waveform.scale.pretrigger_samples;
-  if (trigger < 0 || trigger >= waveform.sample_count()) return;
+                       const VisibleSamples& visible) {
+  const std::int64_t trigger = waveform.scale.pretrigger_samples;
+  if (trigger < visible.first || trigger >= visible.first + visible.count) return;
   // On the trigger sample's column, where its edge is drawn.
-  const int x = plot.left + static_cast<int>(std::floor(samples.XOfSample(trigger)));
+  const int x = plot.left + static_cast<int>(std::floor(visible.axis.XOfSample(trigger - visible.first)));
   tools.Pen(Colour(kStyle.trigger), PS_DASH);
   ::SetBkMode(dc, TRANSPARENT);
   tools.Line(x, plot.top - 2, x, plot.bottom());
@@ -316,16 +390,20 @@ void DrawTriggerMarker(HDC dc, Tools& tools, const Lettering& texts, const Box& 
 
 }  // namespace
 
-WaveformPainter::WaveformPainter(const Waveform& waveform, std::wstring name)
-    : waveform_(waveform), name_(std::move(name)) {}
+WaveformPainter::WaveformPainter(PreviewModel& model, std::wstring name) : model_(model), name_(std::move(name)) {}
 
-void WaveformPainter::Reduce(int columns) {
-  if (columns == reduced_columns_) return;
-  columns_ = MinMaxColumnsOfAllChannels(waveform_, 0, waveform_.sample_count(), columns);
-  reduced_columns_ = columns;
+void WaveformPainter::Reduce() {
+  if (model_.first() == reduced_first_ && model_.count() == reduced_count_ && model_.plot_width() == reduced_columns_) {
+    return;
+  }
+  columns_ = model_.VisibleColumns();
+  reduced_first_ = model_.first();
+  reduced_count_ = model_.count();
+  reduced_columns_ = model_.plot_width();
 }
 
 void WaveformPainter::Paint(HDC dc, const RECT& client) {
+  const Waveform& waveform = model_.waveform();
   const int saved = ::SaveDC(dc);
   const Box area = BoxOf(client.left, client.top, client.right - 1, client.bottom - 1);
   Tools tools(dc);
@@ -333,22 +411,32 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   ::SetBkMode(dc, TRANSPARENT);
   const Lettering texts(dc);
   const Box line{area.left + kStyle.margin, area.top + kStyle.margin, area.width - 2 * kStyle.margin, texts.box};
-  const Box header = DrawHeader(tools, texts, line, waveform_, name_);
+  const Box header = DrawHeader(tools, texts, line, waveform, name_);
 
-  const Frame frame = FrameOf(area, header, texts, waveform_.scale.channels);
-  const int channel_count = static_cast<int>(waveform_.scale.channels.size());
-  if (frame.plot.width >= 2 && frame.plot.height >= channel_count && channel_count > 0) {
-    Reduce(frame.plot.width);
-    const SampleAxis samples(waveform_.sample_count(), frame.plot.width);
-    const TimeTicks time = TimeTicksOf(waveform_, samples, frame.plot.left, frame.plot.width, kStyle.time_tick_spacing);
-    const std::vector<Band> bands = StripBands(frame.plot.top, frame.plot.height, channel_count, kStyle.strip_gap);
-    for (int c = 0; c < channel_count; ++c) {
-      const Band& band = bands[static_cast<std::size_t>(c)];
+  const Frame frame = FrameOf(area, header, texts, waveform.scale.channels);
+  const std::vector<std::vector<int>> strips = model_.Strips();
+  const int strip_count = static_cast<int>(strips.size());
+  plot_ = RECT{};
+  if (frame.plot.width >= 2 && frame.plot.height >= strip_count && strip_count > 0) {
+    plot_ = frame.plot.rect();
+    model_.SetPlotWidth(frame.plot.width);
+    Reduce();
+    const VisibleSamples visible = model_.Visible();
+    const TimeTicks time = TimeTicksOfWindow(waveform, visible.first, visible.count, visible.axis, frame.plot.left,
+                                             frame.plot.width, kStyle.time_tick_spacing);
+    const CursorReadout readout = model_.Readout();
+    const std::vector<Message> lines = model_.ReadoutLines();
+    const std::vector<Band> bands = StripBands(frame.plot.top, frame.plot.height, strip_count, kStyle.strip_gap);
+    for (int i = 0; i < strip_count; ++i) {
+      const Band& band = bands[static_cast<std::size_t>(i)];
       const Box strip{frame.plot.left, band.top, frame.plot.width, band.height};
-      DrawStrip(dc, tools, texts, frame, strip, waveform_, c, columns_[static_cast<std::size_t>(c)], time, samples);
+      DrawStrip(dc, tools, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns_, time, visible,
+                readout, lines);
     }
     DrawTimeAxis(tools, texts, frame.plot, time);
-    DrawTriggerMarker(dc, tools, texts, frame.plot, waveform_, samples);
+    DrawTriggerMarker(dc, tools, texts, frame.plot, waveform, visible);
+    DrawCursors(dc, tools, texts, frame.plot, model_);
+    DrawTimeReadout(tools, texts, frame.plot, lines);
   }
   ::RestoreDC(dc, saved);
 }

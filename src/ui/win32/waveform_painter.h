@@ -5,35 +5,46 @@
 #include <string>
 #include <vector>
 
+#include "ui/preview_model.h"
 #include "ui/waveform.h"
 
 namespace memmerge::ui::win32 {
 
-/// The picture of one recording drawn with GDI, as the Qt view's preview draws it: a
-/// header line with the file's name and recording information in the window's cyan
-/// value boxes; one strip per active analog channel with its label and range, the
-/// values in the unit of its range on a scale that fits the channel's record; the time
-/// axis in seconds from the trigger point (ms, µs or ns for short records); and a red
-/// marker at the trigger point.
+/// The picture of what a preview model shows, drawn with GDI as the Qt view's preview
+/// draws it: a header line with the file's name and recording information in the
+/// window's cyan value boxes; one strip per active analog channel (or overlaid pair)
+/// with its label and range, the values in the unit of its range; the time axis in
+/// seconds from the trigger point over the model's time window; a red marker at the
+/// trigger point; the cursors A and B with their readout above the strips and in each
+/// strip, and the shade of a window being selected.
 ///
-/// A record longer than twice the plot's width is drawn by the smallest and largest
-/// value of every pixel column, found in one pass over the data and kept until the
-/// plot's width changes, so that repainting the same size costs only the drawing.
+/// A window longer than twice the plot's width is drawn by the smallest and largest
+/// value of every pixel column, from the model's pyramid, kept until the window or the
+/// plot's width changes; a shorter one as a line through every sample, with dots where
+/// samples lie apart.
 class WaveformPainter {
  public:
-  /// The painter reads waveform while it lives; name is the file's name as shown.
-  WaveformPainter(const Waveform& waveform, std::wstring name);
+  /// The painter reads model while it lives and tells it the plot's width; name is the
+  /// file's name as shown.
+  WaveformPainter(PreviewModel& model, std::wstring name);
 
   /// Draws the whole picture into area, its ground included.
   void Paint(HDC dc, const RECT& area);
 
- private:
-  void Reduce(int columns);
+  /// The plot's rectangle at the last paint, in the coordinates painted into (empty
+  /// before it): where the model's columns lie.
+  RECT plot() const { return plot_; }
 
-  const Waveform& waveform_;
+ private:
+  void Reduce();
+
+  PreviewModel& model_;
   std::wstring name_;
+  std::int64_t reduced_first_ = -1;
+  std::int64_t reduced_count_ = -1;
   int reduced_columns_ = -1;
   std::vector<std::vector<ColumnRange>> columns_;  // [channel][column]
+  RECT plot_{};
 };
 
 }  // namespace memmerge::ui::win32
