@@ -902,7 +902,7 @@ void Screenshot(const PROCESS_INFORMATION& started, const std::wstring& out, con
     POINT near_trigger{client.right * 3 / 10, y};
     ::ClientToScreen(preview, &near_trigger);
     ::SendMessageW(preview, WM_MOUSEWHEEL, MAKEWPARAM(0, 4 * WHEEL_DELTA), MAKELPARAM(near_trigger.x, near_trigger.y));
-    for (const int x : {client.right * 7 / 20, client.right * 13 / 20}) {
+    for (const int x : {client.right * 7 / 20, client.right * 11 / 20}) {
       ::SendMessageW(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
       ::SendMessageW(preview, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     }
