@@ -6,7 +6,9 @@
 //                                            the visible window, its text, OK, the window
 //                                            with its controls where the table puts them,
 //                                            a file chosen, its preview and its export
-//                                            through the save dialog; a file held open
+//                                            through the save dialog, the preview's
+//                                            zoom, cursors and readout and the export
+//                                            of the cursors' or the shown window; a file held open
 //                                            by another program named when its folder
 //                                            is opened with Enter, a failing run's
 //                                            report, a preview over the end button
@@ -360,7 +362,8 @@ bool ExportInto(DWORD process, HWND button, const std::filesystem::path& written
 // writes) tells their times and what every channel reads; the wheel and + zoom, so
 // that the same two clicks then lie closer in time by the zoom's factor; Home shows the
 // whole record again, an arrow moves the window, Esc clears the cursors; the export of
-// the cursors' window writes exactly the whole export's rows from A to B.
+// the cursors' window writes exactly the whole export's rows from A to B; a drag with
+// the right button or Ctrl zooms into what it covers.
 void CheckInstrument(DWORD process, HWND preview, const std::filesystem::path& directory) {
   namespace win32 = memmerge::ui::win32;
   HWND readout = ::GetDlgItem(preview, win32::kReadoutId);
@@ -458,6 +461,34 @@ void CheckInstrument(DWORD process, HWND preview, const std::filesystem::path& d
             RowTime(cut.front()) - step < *home.a + slack && RowTime(cut.back()) <= *home.b + slack &&
             RowTime(cut.back()) + step > *home.b - slack,
         "from the first sample at or after A to the last at or before B");
+
+  // A drag with the right button, or with Ctrl, zooms into the time it covers: the
+  // window shown, exported, runs from the time under its start to the time under its
+  // end (give or take the samples of a column), and sets no cursor.
+  const double per_column = *whole.delta / (x2 - x1);
+  ::SendMessageW(scope, CB_SETCURSEL, 2, 0);
+  const struct {
+    UINT down, up;
+    WPARAM keys;
+    const wchar_t* name;
+  } drags[] = {{WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON, L"右ドラッグ"},
+               {WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON | MK_CONTROL, L"Ctrlドラッグ"}};
+  for (const auto& drag : drags) {
+    key(VK_HOME);
+    key(VK_ESCAPE);
+    ::SendMessageW(preview, drag.down, drag.keys, MAKELPARAM(x1, y));
+    ::SendMessageW(preview, WM_MOUSEMOVE, drag.keys, MAKELPARAM((x1 + x2) / 2, y));
+    ::SendMessageW(preview, WM_MOUSEMOVE, drag.keys, MAKELPARAM(x2, y));
+    ::SendMessageW(preview, drag.up, drag.keys & MK_CONTROL, MAKELPARAM(x2, y));
+    const std::filesystem::path shown = directory / drag.name;
+    Check(ExportInto(process, button, shown) && ControlText(readout).empty(),
+          Utf8(drag.name) + ": the window shown exported, no cursor set");
+    const std::vector<std::string> seen = CsvRows(std::filesystem::path(shown) += L".csv");
+    Check(!seen.empty() && std::abs(RowTime(seen.front()) - *whole.a) <= 2 * per_column &&
+              std::abs(RowTime(seen.back()) - *whole.b) <= 2 * per_column,
+          Utf8(drag.name) + ": the window shown runs from the drag's start to its end");
+  }
+  key(VK_HOME);
   ::SendMessageW(scope, CB_SETCURSEL, 0, 0);
 }
 
