@@ -1,5 +1,6 @@
 #include "ui/win32/waveform_window.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -32,6 +33,9 @@ constexpr int kRowMarginTop = 4;
 constexpr int kButtonHeight = 26;
 constexpr int kButtonMinWidth = 88;
 constexpr int kButtonPadding = 24;
+// The tip over the picture: its tool's id and its width, at 96 dpi.
+constexpr UINT_PTR kHintId = 1;
+constexpr int kHintWidth = 480;
 
 std::wstring PreviewCaption(const std::filesystem::path& path) { return Wide(ui::PreviewCaption(path)); }
 
@@ -52,6 +56,7 @@ struct Preview {
   HWND export_scope = nullptr;  // ExportScope's order
   HWND overlay[2] = {nullptr, nullptr};
   HWND readout = nullptr;
+  HWND hint = nullptr;         // the tip over the picture that tells the mouse and the keys
   std::vector<HWND> left_row;  // from the left: the buttons, the scale, the overlay
   HFONT font = nullptr;
   int dpi = USER_DEFAULT_SCREEN_DPI;
@@ -122,6 +127,17 @@ int ControlWidth(HWND control, const Preview& preview) {
   return std::max(kind == L"Button" ? Scaled(kButtonMinWidth, preview.dpi) : 0, text + Scaled(padding, preview.dpi));
 }
 
+// The width of the client area that holds the whole row, every control apart.
+int RowWidth(const Preview& preview) {
+  const int gap = Scaled(kRowMarginX, preview.dpi);
+  int width = gap;
+  for (HWND control : preview.left_row) width += ControlWidth(control, preview) + gap;
+  for (HWND control : {preview.export_scope, preview.export_button}) {
+    if (control) width += ControlWidth(control, preview) + gap;
+  }
+  return width + Scaled(kRowMarginX, preview.dpi);
+}
+
 // The row above the picture: the view's controls from the left, the export's at the
 // right end, each as wide as its text.
 void PlaceRow(HWND hwnd, const Preview& preview) {
@@ -149,6 +165,14 @@ void PlaceRow(HWND hwnd, const Preview& preview) {
     const int width = ControlWidth(control, preview);
     place(control, left, width);
     left += width + gap;
+  }
+  if (preview.hint) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = hwnd;
+    tool.uId = kHintId;
+    tool.rect = {0, std::min<LONG>(RowHeight(preview.dpi), client.bottom), client.right, client.bottom};
+    ::SendMessageW(preview.hint, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
   }
 }
 
@@ -197,6 +221,21 @@ void CreateRow(HWND hwnd, Preview& preview) {
   preview.export_button = MakeControl(hwnd, preview, L"BUTTON", Shown(MessageId::ExportButton),
                                       WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, kExportButtonId);
   preview.readout = MakeControl(hwnd, preview, L"STATIC", L"", SS_LEFT, kReadoutId);
+  const auto instance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(hwnd, GWLP_HINSTANCE));
+  preview.hint = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance, nullptr);
+  if (preview.hint) {
+    const std::wstring text = Shown(MessageId::PreviewHint);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = hwnd;
+    tool.uId = kHintId;
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    ::SendMessageW(preview.hint, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // Without a width the tip is one long line.
+    ::SendMessageW(preview.hint, TTM_SETMAXTIPWIDTH, 0, Scaled(kHintWidth, preview.dpi));
+  }
   PlaceRow(hwnd, preview);
 }
 
@@ -289,6 +328,7 @@ void Command(HWND hwnd, Preview& preview, int id, int code) {
       break;
     case kOverlayFirstId:
     case kOverlaySecondId: {
+      if (code == CBN_CLOSEUP) ::SetFocus(hwnd);
       if (code != CBN_SELCHANGE) return;
       const auto first = static_cast<int>(::SendMessageW(preview.overlay[0], CB_GETCURSEL, 0, 0)) - 1;
       const auto second = static_cast<int>(::SendMessageW(preview.overlay[1], CB_GETCURSEL, 0, 0)) - 1;
@@ -296,6 +336,7 @@ void Command(HWND hwnd, Preview& preview, int id, int code) {
       break;
     }
     case kExportScopeId:
+      if (code == CBN_CLOSEUP) ::SetFocus(hwnd);
       if (code != CBN_SELCHANGE) return;
       break;
     default:
@@ -434,6 +475,12 @@ LRESULT CALLBACK PreviewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
       const UINT dpi = ::GetDpiForWindow(hwnd);
       limits->ptMinTrackSize = {MulDiv(kSmallestWidth, static_cast<int>(dpi), 96),
                                 MulDiv(kSmallestHeight, static_cast<int>(dpi), 96)};
+      // Never so narrow that the row's controls would overlap.
+      if (preview && preview->export_button) {
+        RECT row{0, 0, RowWidth(*preview), 0};
+        ::AdjustWindowRectExForDpi(&row, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+        limits->ptMinTrackSize.x = std::max<LONG>(limits->ptMinTrackSize.x, row.right - row.left);
+      }
       return 0;
     }
     case WM_NCDESTROY:
