@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "ui/waveform_picture.h"
 
@@ -23,6 +25,24 @@ std::string Significant(double value) {
   std::string shown = text;
   if (shown == "-0") shown = "0";
   return shown;
+}
+
+// How many of unit to are one of unit from, when both are one unit with or without a
+// decimal prefix ("mV" is 0.001 "V"); unset when they are not.
+std::optional<double> UnitRatio(const std::string& from, const std::string& to) {
+  if (from == to) return 1.0;
+  static const std::pair<std::string_view, double> kPrefixes[] = {{"", 1},     {"k", 1e3},  {"m", 1e-3},
+                                                                  {"µ", 1e-6}, {"u", 1e-6}, {"n", 1e-9}};
+  for (const auto& [from_prefix, from_size] : kPrefixes) {
+    if (!from.starts_with(from_prefix) || from.size() == from_prefix.size()) continue;
+    for (const auto& [to_prefix, to_size] : kPrefixes) {
+      if (!to.starts_with(to_prefix) || to.size() == to_prefix.size()) continue;
+      if (std::string_view(from).substr(from_prefix.size()) == std::string_view(to).substr(to_prefix.size())) {
+        return from_size / to_size;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -166,17 +186,27 @@ std::pair<double, double> PreviewModel::StripExtremes(const std::vector<int>& st
     channels.clear();
     for (std::size_t c = 0; c < record_extremes_.size(); ++c) channels.push_back(static_cast<int>(c));
   }
+  const std::string& unit = PlotScaleOf(waveform_.scale.channels[static_cast<std::size_t>(strip.front())]).unit;
   double low = 0;
   double high = 0;
   bool seeded = false;
   for (const int c : channels) {
-    const double per_count = PlotScaleOf(waveform_.scale.channels[static_cast<std::size_t>(c)]).per_count;
+    const ChannelPlotScale scale = PlotScaleOf(waveform_.scale.channels[static_cast<std::size_t>(c)]);
+    const bool own = std::find(strip.begin(), strip.end(), c) != strip.end();
+    if (!own && !UnitRatio(scale.unit, unit)) continue;  // another quantity: not on this axis
+    const double per_count = PerCountOnAxis(c, strip);
     const ColumnRange& range = record_extremes_[static_cast<std::size_t>(c)];
     low = seeded ? std::min(low, range.min * per_count) : range.min * per_count;
     high = seeded ? std::max(high, range.max * per_count) : range.max * per_count;
     seeded = true;
   }
   return {low, high};
+}
+
+double PreviewModel::PerCountOnAxis(int channel, const std::vector<int>& strip) const {
+  const ChannelPlotScale scale = PlotScaleOf(waveform_.scale.channels[static_cast<std::size_t>(channel)]);
+  const std::string& unit = PlotScaleOf(waveform_.scale.channels[static_cast<std::size_t>(strip.front())]).unit;
+  return scale.per_count * UnitRatio(scale.unit, unit).value_or(1.0);
 }
 
 void PreviewModel::SetCursors(std::optional<double> a, std::optional<double> b) {

@@ -112,6 +112,11 @@ class PreviewModel {
   /// every channel's with a common scale; the record's extremes, so that the axis stays
   /// while the window moves.
   std::pair<double, double> StripExtremes(const std::vector<int>& strip) const;
+  /// What one count of channel c is on the axis of strip, which reads in the unit of its
+  /// first channel: a channel in millivolts on an axis in volts is a thousandth of its
+  /// own. A channel whose unit does not compare with the axis's (volts and amperes,
+  /// counts) keeps its own and, with a common scale, stays out of other strips' spans.
+  double PerCountOnAxis(int channel, const std::vector<int>& strip) const;
 
   // --- Cursors -------------------------------------------------------------------
   std::optional<double> cursor_a() const { return a_; }

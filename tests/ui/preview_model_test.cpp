@@ -232,6 +232,47 @@ TEST(PreviewModel, AnOverlaidPairSharesAStripAndItsScale) {
   }
 }
 
+// Channels of other units on one axis: a pair overlaid, or every strip on a common
+// scale, reads in the unit of the strip's first channel.
+TEST(PreviewModel, AnAxisReadsOtherChannelsInItsOwnUnit) {
+  TempDir dir;
+  RecordingSpec spec;
+  spec.samples = 1000;
+  spec.record_length_div = "10";
+  spec.channels = {{.slot = 0, .range = "1V"}, {.slot = 1, .range = "500mV"}, {.slot = 2, .range = "10A"}};
+  // At most 49 x 16 counts in volts (0.49 V), 49 x 64 in millivolts (980 mV, 0.98 V),
+  // 49 x 48 in amperes (14.7 A), at 1600 counts a division.
+  spec.value = [](std::int64_t k, int c) { return static_cast<int>((k % 50) * (c == 0 ? 16 : c == 1 ? 64 : 48)); };
+  ASSERT_TRUE(WriteRecording(dir / "units.mem", spec));
+  auto waveform = LoadWaveform(dir / "units.mem");
+  ASSERT_TRUE(waveform);
+  ASSERT_EQ(waveform->scale.channels[2].unit, "A");
+  PreviewModel model(*waveform);
+
+  struct Case {
+    const char* name;
+    std::vector<int> strip;
+    bool common;
+    double high;
+  };
+  const Case cases[] = {
+      {"millivolts over volts", {0, 1}, false, 0.98},
+      {"volts over millivolts", {1, 0}, false, 980},
+      {"a common scale in volts, the amperes kept out", {0}, true, 0.98},
+      {"a common scale in millivolts", {1}, true, 980},
+      {"volts keep out of an amperes axis", {2}, true, 14.7},
+      {"an overlaid pair of other quantities: each its own", {0, 2}, false, 14.7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.SetCommonScale(c.common);
+    EXPECT_NEAR(model.StripExtremes(c.strip).second, c.high, 1e-9 * c.high);
+  }
+  EXPECT_DOUBLE_EQ(model.PerCountOnAxis(1, {0, 1}), 500.0 / 1600 / 1000);
+  EXPECT_DOUBLE_EQ(model.PerCountOnAxis(0, {1, 0}), 1.0 / 1600 * 1000);
+  EXPECT_DOUBLE_EQ(model.PerCountOnAxis(2, {0, 2}), 10.0 / 1600);
+}
+
 TEST(PreviewModel, WhatAnExportOfWhatIsSeenTakes) {
   Fixture fixture;
   PreviewModel model(fixture.waveform);

@@ -225,7 +225,7 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
   painter.save();
   painter.setClipRect(rect);
   for (const int c : strip) {
-    const double per_count = PlotScaleOf(waveform.scale.channels[static_cast<std::size_t>(c)]).per_count;
+    const double per_count = model.PerCountOnAxis(c, strip);
     painter.setPen(QPen(Colour(kStyle.TraceOf(c)), 1));
     if (visible.axis.by_columns()) {
       DrawColumns(painter, rect.left(), columns[static_cast<std::size_t>(c)], values, per_count);

@@ -282,7 +282,7 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
   const int saved = ::SaveDC(dc);
   ::IntersectClipRect(dc, rect.left, rect.top, rect.left + rect.width, rect.top + rect.height);
   for (const int c : strip) {
-    const double per_count = PlotScaleOf(waveform.scale.channels[static_cast<std::size_t>(c)]).per_count;
+    const double per_count = model.PerCountOnAxis(c, strip);
     tools.Pen(Colour(kStyle.TraceOf(c)));
     if (visible.axis.by_columns()) {
       DrawColumns(tools, rect.left, columns[static_cast<std::size_t>(c)], values, per_count);
