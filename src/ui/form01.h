@@ -104,7 +104,7 @@ class Form01 : public Observable {
   /// Calls visitor(control, layout) for every control with its row of the window's
   /// table, in the table's order (a frame before what it holds), the control as its own
   /// class: Label&, TextBox&, CheckBox&, CommandButton&, Frame&, DriveList&,
-  /// DirectoryList& or FileList&, const when the window is. A view builds its widgets in
+  /// DirectoryList&, FileList& or ComboBox&, const when the window is. A view builds its widgets in
   /// one pass this way; a visitor that leaves out a kind does not compile.
   template <class Visitor>
   void VisitControls(Visitor&& visitor) {
@@ -192,6 +192,10 @@ class Form01 : public Observable {
     std::function<void()> repaint;
   };
   void SetMergeRunHooks(MergeRunHooks hooks) { merge_hooks_ = std::move(hooks); }
+  /// The settings a merge run started now would take from the controls: Text1, Text4,
+  /// Check1 and the invert boxes; with Check3 checked also the reference channels by
+  /// their labels (Combo1) and the interpolation (Combo2), else no correction at all.
+  MergeSettings SettingsFromControls() const;
   /// The counts of the last merge run; all 0 before the first.
   const RunSummary& last_run_summary() const { return last_run_summary_; }
   /// The output of the last pair that the last merge run merged; empty before the
@@ -229,7 +233,6 @@ class Form01 : public Observable {
   static Error NoFileSelected(int s);
 
   // The merge run.
-  MergeSettings SettingsFromControls() const;
   void SetRunControlsEnabled(bool enabled);
   std::optional<Message> PrepareDefaultOutputFolder(const std::string& prefix) const;
 
@@ -289,6 +292,9 @@ class Form01 : public Observable {
         return;
       case ControlKind::FileList:
         visitor(static_cast<Like<C, FileList>&>(control), layout);
+        return;
+      case ControlKind::ComboBox:
+        visitor(static_cast<Like<C, ComboBox>&>(control), layout);
         return;
     }
   }

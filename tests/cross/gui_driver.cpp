@@ -338,7 +338,8 @@ void CheckPlaces(HWND window) {
         (row.auto_size == memmerge::ui::AutoSize::KeepRightEdge ? rect.right == expected.left + expected.width
                                                                 : rect.left == expected.left) &&
         (!sized || rect.right - rect.left == expected.width) &&
-        (!sized || row.kind() == memmerge::ui::ControlKind::DriveList || rect.bottom - rect.top == expected.height);
+        (!sized || row.kind() == memmerge::ui::ControlKind::DriveList ||
+         row.kind() == memmerge::ui::ControlKind::ComboBox || rect.bottom - rect.top == expected.height);
     if (same) {
       ++placed;
     } else {
