@@ -95,8 +95,8 @@ void RegisterReportClass(HINSTANCE instance) {
     window_class.cbSize = sizeof(window_class);
     window_class.lpfnWndProc = &ReportProc;
     window_class.hInstance = instance;
-    window_class.hIcon = WindowIconHandle();
-    window_class.hIconSm = WindowIconHandle();
+    window_class.hIcon = WindowIconHandle(SM_CXICON);
+    window_class.hIconSm = WindowIconHandle(SM_CXSMICON);
     window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = kRunReportClass;
