@@ -73,9 +73,9 @@ class Form01 : public Observable {
   /// and returns once the user has closed it. Without one, messages are not shown.
   using MessageBoxHandler = std::function<void(const std::string& text, const std::string& title)>;
   void SetMessageBoxHandler(MessageBoxHandler handler) { message_box_ = std::move(handler); }
-  /// Shows the report of a run that met a failure or a warning, whole and so that its
-  /// text can be copied; the window goes on meanwhile. Without one, reports are only
-  /// kept (last_run_report).
+  /// Shows the report of a run that met a failure or a warning or measured a pair's
+  /// placement, whole and so that its text can be copied; the window goes on meanwhile.
+  /// Without one, reports are only kept (last_run_report).
   using RunReportHandler = std::function<void(const RunReport& report)>;
   void SetRunReportHandler(RunReportHandler handler) { report_handler_ = std::move(handler); }
   /// Whether a modal message is open; the events of the controls run no handler then.
@@ -104,8 +104,8 @@ class Form01 : public Observable {
   /// Calls visitor(control, layout) for every control with its row of the window's
   /// table, in the table's order (a frame before what it holds), the control as its own
   /// class: Label&, TextBox&, CheckBox&, CommandButton&, Frame&, DriveList&,
-  /// DirectoryList&, FileList& or ComboBox&, const when the window is. A view builds its widgets in
-  /// one pass this way; a visitor that leaves out a kind does not compile.
+  /// DirectoryList&, FileList& or ComboBox&, const when the window is. A view builds its
+  /// widgets in one pass this way; a visitor that leaves out a kind does not compile.
   template <class Visitor>
   void VisitControls(Visitor&& visitor) {
     for (std::size_t i = 0; i < controls_.size(); ++i) VisitAs(*controls_[i], Form01Layout()[i], visitor);
@@ -153,8 +153,8 @@ class Form01 : public Observable {
   void Command1_Click();
   /// The start button: the merge run. With the default output prefix, its folder is
   /// created when it is missing (a prefix the user typed is taken as it is). The status
-  /// line then sums the run up; a run that met a failure or a warning ends with its
-  /// report (SetRunReportHandler).
+  /// line then sums the run up; a run that met a failure or a warning, or placed a pair
+  /// by its measured delay and drift (Check3), ends with its report (SetRunReportHandler).
   void Command4_Click();
   /// The end button: asks the program to end.
   void Command5_Click();
@@ -202,8 +202,9 @@ class Form01 : public Observable {
   /// first run and after a run that merged nothing. Set before the status line shows
   /// the run's summary.
   const std::filesystem::path& last_merged_file() const { return last_merged_file_; }
-  /// What the last merge run met: the files of both sides not read, every failed pair
-  /// and every source not deleted; empty before the first run.
+  /// What the last merge run met: the files of both sides not read, every failed pair,
+  /// every source not deleted and the figures of every pair placed by a measurement;
+  /// empty before the first run.
   const RunReport& last_run_report() const { return last_run_report_; }
   /// The prefix Text1 showed at start.
   const std::string& default_output_prefix() const { return default_output_prefix_; }

@@ -25,9 +25,9 @@ struct RunReportLine {
   Message text;
 };
 
-/// Everything a run met that the user must hear of, one line per event in the order
-/// they happened, collected from the catalogues the run started from and from the run's
-/// observer events. Each front end shows it whole: the status line has room for a sum.
+/// Everything a run met that the user must hear of (and each measured placement), one
+/// line per event in the order they happened, collected from the catalogues the run
+/// started from and from the run's observer events. Each front end shows it whole: the status line has room for a sum.
 class RunReport {
  public:
   /// The files of a side's folder that were not read, each naming the file and why.
