@@ -2,7 +2,7 @@
 // the settings it gives a run, and what the run's report tells of each pair.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -127,14 +127,22 @@ struct Figures {
   double delay_samples = 0, delay_seconds = 0, drift_ppm = 0, correlation = 0;
 };
 
-// The figures of a report line as the user reads them.
+// The figures of a report line as the user reads them: the number after each caption.
 std::optional<Figures> FiguresOf(const std::string& line) {
-  Figures f;
-  if (std::sscanf(line.c_str(), "A.MEM + B.MEM: 遅れ %lf サンプル (%lf 秒)、ドリフト %lf ppm、相関 %lf",
-                  &f.delay_samples, &f.delay_seconds, &f.drift_ppm, &f.correlation) != 4) {
-    return std::nullopt;
+  const std::string captions[] = {"A.MEM + B.MEM: 遅れ ", " サンプル (", " 秒)、ドリフト ", " ppm、相関 "};
+  double values[4] = {};
+  std::size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (line.compare(at, captions[i].size(), captions[i]) != 0) return std::nullopt;
+    at += captions[i].size();
+    const char* start = line.c_str() + at;
+    char* end = nullptr;
+    values[i] = std::strtod(start, &end);
+    if (end == start) return std::nullopt;
+    at += static_cast<std::size_t>(end - start);
   }
-  return f;
+  if (at != line.size()) return std::nullopt;
+  return Figures{values[0], values[1], values[2], values[3]};
 }
 
 // Each merged pair's measured delay, drift and correlation reach the report, which the
