@@ -8,7 +8,17 @@
 namespace memmerge::ui {
 
 /// The kinds of controls; each is named after the model class that holds it.
-enum class ControlKind { Label, TextBox, CheckBox, CommandButton, Frame, DriveList, DirectoryList, FileList };
+enum class ControlKind {
+  Label,
+  TextBox,
+  CheckBox,
+  CommandButton,
+  Frame,
+  DriveList,
+  DirectoryList,
+  FileList,
+  ComboBox,
+};
 
 /// The window's names of its controls and control arrays.
 enum class ControlName : std::uint8_t {

@@ -1,5 +1,7 @@
 #include "ui/controls.h"
 
+#include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace memmerge::ui {
@@ -44,6 +46,19 @@ CommandButton::CommandButton(ControlId id, std::string caption)
 
 void CommandButton::Click() {
   if (enabled() && on_click_) on_click_();
+}
+
+ComboBox::ComboBox(ControlId id, std::span<const std::string_view> entries, std::string_view chosen)
+    : Control(ControlKind::ComboBox, id), entries_(entries.begin(), entries.end()) {
+  assert(!entries_.empty());
+  const auto found = std::find(entries_.begin(), entries_.end(), chosen);
+  if (found != entries_.end()) list_index_ = static_cast<int>(found - entries_.begin());
+}
+
+void ComboBox::SetListIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(entries_.size()) || index == list_index_) return;
+  list_index_ = index;
+  NotifyObservers();
 }
 
 Frame::Frame(ControlId id, std::string caption) : Control(ControlKind::Frame, id), caption_(std::move(caption)) {}

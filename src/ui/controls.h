@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ui/control.h"
 
@@ -82,6 +85,26 @@ class CommandButton final : public Control {
  private:
   std::string caption_;
   EventHandler on_click_;
+};
+
+/// A drop-down list of fixed entries, one of which is chosen.
+class ComboBox final : public Control {
+ public:
+  static constexpr ControlKind kKind = ControlKind::ComboBox;
+  /// Chooses the entry whose text is chosen, the first when none is.
+  ComboBox(ControlId id, std::span<const std::string_view> entries, std::string_view chosen);
+
+  const std::vector<std::string>& entries() const { return entries_; }
+  /// The chosen entry's position.
+  int list_index() const { return list_index_; }
+  const std::string& text() const { return entries_[static_cast<std::size_t>(list_index_)]; }
+  /// Chooses an entry; a position outside the list changes nothing. Tells the watchers
+  /// when the choice differs.
+  void SetListIndex(int index);
+
+ private:
+  std::vector<std::string> entries_;
+  int list_index_ = 0;
 };
 
 /// A frame around a panel; only its caption is drawn.

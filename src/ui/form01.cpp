@@ -32,6 +32,8 @@ std::unique_ptr<Control> MakeControl(const ControlLayout& row, const std::filesy
       return std::make_unique<DirectoryList>(row.id, start_directory);
     case ControlKind::FileList:
       return std::make_unique<FileList>(row.id, start_directory);
+    case ControlKind::ComboBox:
+      return std::make_unique<ComboBox>(row.id, row.entries, row.caption);
   }
   return nullptr;
 }

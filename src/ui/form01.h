@@ -73,9 +73,9 @@ class Form01 : public Observable {
   /// and returns once the user has closed it. Without one, messages are not shown.
   using MessageBoxHandler = std::function<void(const std::string& text, const std::string& title)>;
   void SetMessageBoxHandler(MessageBoxHandler handler) { message_box_ = std::move(handler); }
-  /// Shows the report of a run that met a failure or a warning, whole and so that its
-  /// text can be copied; the window goes on meanwhile. Without one, reports are only
-  /// kept (last_run_report).
+  /// Shows the report of a run that met a failure or a warning or measured a pair's
+  /// placement, whole and so that its text can be copied; the window goes on meanwhile.
+  /// Without one, reports are only kept (last_run_report).
   using RunReportHandler = std::function<void(const RunReport& report)>;
   void SetRunReportHandler(RunReportHandler handler) { report_handler_ = std::move(handler); }
   /// Whether a modal message is open; the events of the controls run no handler then.
@@ -104,8 +104,8 @@ class Form01 : public Observable {
   /// Calls visitor(control, layout) for every control with its row of the window's
   /// table, in the table's order (a frame before what it holds), the control as its own
   /// class: Label&, TextBox&, CheckBox&, CommandButton&, Frame&, DriveList&,
-  /// DirectoryList& or FileList&, const when the window is. A view builds its widgets in
-  /// one pass this way; a visitor that leaves out a kind does not compile.
+  /// DirectoryList&, FileList& or ComboBox&, const when the window is. A view builds its
+  /// widgets in one pass this way; a visitor that leaves out a kind does not compile.
   template <class Visitor>
   void VisitControls(Visitor&& visitor) {
     for (std::size_t i = 0; i < controls_.size(); ++i) VisitAs(*controls_[i], Form01Layout()[i], visitor);
@@ -153,8 +153,8 @@ class Form01 : public Observable {
   void Command1_Click();
   /// The start button: the merge run. With the default output prefix, its folder is
   /// created when it is missing (a prefix the user typed is taken as it is). The status
-  /// line then sums the run up; a run that met a failure or a warning ends with its
-  /// report (SetRunReportHandler).
+  /// line then sums the run up; a run that met a failure or a warning, or placed a pair
+  /// by its measured delay and drift (Check3), ends with its report (SetRunReportHandler).
   void Command4_Click();
   /// The end button: asks the program to end.
   void Command5_Click();
@@ -192,14 +192,19 @@ class Form01 : public Observable {
     std::function<void()> repaint;
   };
   void SetMergeRunHooks(MergeRunHooks hooks) { merge_hooks_ = std::move(hooks); }
+  /// The settings a merge run started now would take from the controls: Text1, Text4,
+  /// Check1 and the invert boxes; with Check3 checked also the reference channels by
+  /// their labels (Combo1) and the interpolation (Combo2), else no correction at all.
+  MergeSettings SettingsFromControls() const;
   /// The counts of the last merge run; all 0 before the first.
   const RunSummary& last_run_summary() const { return last_run_summary_; }
   /// The output of the last pair that the last merge run merged; empty before the
   /// first run and after a run that merged nothing. Set before the status line shows
   /// the run's summary.
   const std::filesystem::path& last_merged_file() const { return last_merged_file_; }
-  /// What the last merge run met: the files of both sides not read, every failed pair
-  /// and every source not deleted; empty before the first run.
+  /// What the last merge run met: the files of both sides not read, every failed pair,
+  /// every source not deleted and the figures of every pair placed by a measurement;
+  /// empty before the first run.
   const RunReport& last_run_report() const { return last_run_report_; }
   /// The prefix Text1 showed at start.
   const std::string& default_output_prefix() const { return default_output_prefix_; }
@@ -229,7 +234,6 @@ class Form01 : public Observable {
   static Error NoFileSelected(int s);
 
   // The merge run.
-  MergeSettings SettingsFromControls() const;
   void SetRunControlsEnabled(bool enabled);
   std::optional<Message> PrepareDefaultOutputFolder(const std::string& prefix) const;
 
@@ -289,6 +293,9 @@ class Form01 : public Observable {
         return;
       case ControlKind::FileList:
         visitor(static_cast<Like<C, FileList>&>(control), layout);
+        return;
+      case ControlKind::ComboBox:
+        visitor(static_cast<Like<C, ComboBox>&>(control), layout);
         return;
     }
   }

@@ -71,6 +71,12 @@ MergeSettings Form01::SettingsFromControls() const {
       if (Check2(kChannelRows * s + row).value() == 1) settings.inverted[s].set(static_cast<std::size_t>(row));
     }
   }
+  // Left off, the run is the merge as recorders have always been merged: the row's
+  // choices are not read at all.
+  if (Check3().value() == 1) {
+    settings.align_on_labels = ReferenceLabels{Combo1(kMasterSide).text(), Combo1(kSlaveSide).text()};
+    settings.resampling = Combo2().list_index() == 1 ? Resampling::Sinc : Resampling::Linear;
+  }
   return settings;
 }
 
@@ -87,6 +93,9 @@ void Form01::SetRunControlsEnabled(bool enabled) {
   Text4().SetEnabled(enabled);
   Check1().SetEnabled(enabled);
   for (int index = 0; index < kSides * kChannelRows; ++index) Check2(index).SetEnabled(enabled);
+  Check3().SetEnabled(enabled);
+  for (int s = 0; s < kSides; ++s) Combo1(s).SetEnabled(enabled);
+  Combo2().SetEnabled(enabled);
 }
 
 std::optional<Message> Form01::PrepareDefaultOutputFolder(const std::string& prefix) const {

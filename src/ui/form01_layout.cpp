@@ -30,10 +30,12 @@ constexpr int kTwipsPerPoint = 20;
 constexpr std::string_view kWindowCaption = "メモリーハイコーダ波形データの合成(2012/10/06)";
 constexpr int kClientWidth = 12930;
 
-// The status line is this window's own addition: one line under the buttons' row,
-// across the whole width, for the summary of the last merge run. The client area grows
-// by its height and a margin.
-constexpr int kStatusLineTop = 6990;
+// The alignment row and the status line are this window's own additions: the row under
+// the buttons' row, then one line across the whole width for the summary of the last
+// merge run. The client area grows by their heights and margins.
+constexpr int kAlignmentRowTop = 6990;
+constexpr int kAlignmentRowHeight = 315;
+constexpr int kStatusLineTop = kAlignmentRowTop + kAlignmentRowHeight + 75;
 constexpr int kStatusLineHeight = 255;
 constexpr int kClientHeight = kStatusLineTop + kStatusLineHeight + 75;
 
@@ -53,6 +55,9 @@ constexpr std::string_view kChannelCaptions[kChannelRows] = {
 
 // Both panels show ch1 to ch16 at start, in their own row order.
 constexpr int InitialChannelNumber(int side, int row) { return side == 0 ? row + 1 : 2 * (row % 8) + row / 8 + 1; }
+
+// The interpolations in the order of Resampling: linear, band-limited.
+constexpr std::string_view kInterpolations[] = {"直線", "帯域制限"};
 
 // Room enough for every row; the built table is cut to its length below.
 constexpr std::size_t kRowCapacity = 256;
@@ -106,6 +111,21 @@ class TableBuilder {
   std::optional<ControlId> container_;
 };
 
+// Off at start, so that a run is the merge as recorders have always been merged until
+// the user asks for the correction. The reference channels are named by label, as each
+// pair finds them among its own channels: ch1 on both sides at start.
+constexpr void AddAlignmentRow(TableBuilder& t) {
+  constexpr int top = kAlignmentRowTop;
+  constexpr int label_top = top + (kAlignmentRowHeight - 195) / 2;
+  t.Add(Check3, {}, 120, top + 30, 2580, 255, "基準信号で位置合わせ");
+  t.Add(Label42, 0, 2820, label_top, 780, 195, "マスター");
+  t.Add(Combo1, 0, 3660, top, 960, kAlignmentRowHeight, "ch1").entries = kChannelCaptions;
+  t.Add(Label42, 1, 4800, label_top, 780, 195, "スレーブ");
+  t.Add(Combo1, 1, 5640, top, 960, kAlignmentRowHeight, "ch1").entries = kChannelCaptions;
+  t.Add(Label42, 2, 6780, label_top, 390, 195, "補間");
+  t.Add(Combo2, {}, 7230, top, 1380, kAlignmentRowHeight, "直線").entries = kInterpolations;
+}
+
 constexpr void AddWindowLevel(TableBuilder& t) {
   t.In({});
   const auto channel_frame = [&](int s, int top, int width, int height) {
@@ -144,6 +164,7 @@ constexpr void AddWindowLevel(TableBuilder& t) {
   t.Add(Text4, {}, 6180, 6480, 375, 315, "5");
   t.Add(Label39, 1, 6000, 6540, 180, 195, "±");
   t.Add(Label39, 0, 6660, 6540, 90, 195, "s");
+  AddAlignmentRow(t);
   t.Add(StatusLine, {}, 120, kStatusLineTop, kClientWidth - 240, kStatusLineHeight).border = true;
 }
 

@@ -55,6 +55,8 @@ struct ControlLayout {
   /// The caption or text at start. Empty for the lists, which start at the model's
   /// directory, and for Text1, which starts in the platform's temporary directory.
   std::string_view caption;
+  /// The entries of a combo box, of which the caption is the one chosen at start.
+  std::span<const std::string_view> entries;
   FontSpec font;
   TextAlignment alignment = TextAlignment::Left;
   AutoSize auto_size = AutoSize::None;

@@ -1,5 +1,7 @@
 #include "ui/run_report.h"
 
+#include <cstdio>
+
 namespace memmerge::ui {
 namespace {
 
@@ -9,6 +11,20 @@ std::string SourcesOf(const PairReport& report) {
   if (report.slave_names.empty()) return text + " + " + report.slave_name;
   for (const std::string& slave : report.slave_names) text += " + " + slave;
   return text;
+}
+
+std::string Figure(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The figures a little finer than the measurement's precision (about a hundredth of a
+// master sample and of a ppm), so that rounding hides nothing.
+Message AlignedLine(const PairReport& report, const MeasuredAlignment& alignment) {
+  return Msg(MessageId::ReportPairAligned, SourcesOf(report), Figure("%.3f", alignment.delay_master_samples),
+             Figure("%.9g", alignment.correction.delay_seconds), Figure("%.3f", alignment.correction.drift_ppm),
+             Figure("%.4f", alignment.correlation));
 }
 
 }  // namespace
@@ -21,7 +37,10 @@ void RunReport::AddUnreadFiles(const std::vector<CatalogueFileReport>& files) {
 }
 
 void RunReport::PairFinished(const PairReport& report) {
-  if (report.merged()) return;
+  if (report.merged()) {
+    if (report.alignment) lines_.push_back({RunReportKind::PairAligned, AlignedLine(report, *report.alignment)});
+    return;
+  }
   // The pair's names lead: the reason names only the file of the pair it is about.
   lines_.push_back(
       {RunReportKind::PairFailed, Msg(MessageId::ReportPairFailed, SourcesOf(report), report.outcome.error().message)});

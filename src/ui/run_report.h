@@ -16,6 +16,7 @@ enum class RunReportKind {
   FileNotRead,       // a file of a side's folder that the catalogue could not stamp
   PairFailed,        // a pair (or set) that wrote nothing
   SourceNotDeleted,  // a source whose output is complete but that stayed
+  PairAligned,       // a merged pair placed by its measured delay and drift, with the figures
 };
 
 /// One event of a run, with its reason, as one line of the report.
@@ -24,13 +25,15 @@ struct RunReportLine {
   Message text;
 };
 
-/// Everything a run met that the user must hear of, one line per event in the order
-/// they happened, collected from the catalogues the run started from and from the run's
-/// observer events. Each front end shows it whole: the status line has room for a sum.
+/// Everything a run met that the user must hear of (and each measured placement), one
+/// line per event in the order they happened, collected from the catalogues the run
+/// started from and from the run's observer events. Each front end shows it whole: the status line has room for a sum.
 class RunReport {
  public:
   /// The files of a side's folder that were not read, each naming the file and why.
   void AddUnreadFiles(const std::vector<CatalogueFileReport>& files);
+  /// A failed pair with its reason; a merged pair whose slave was placed by a
+  /// measurement with the slave's delay, drift and the references' correlation.
   void PairFinished(const PairReport& report);
   void DeletionFailed(const Error& error);
   /// Puts the run's summary above the lines.

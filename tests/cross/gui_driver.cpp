@@ -90,6 +90,17 @@ std::wstring TextOf(HWND hwnd) {
   return text;
 }
 
+// The entry a drop-down list shows: its window text is not the entry's in another
+// process.
+std::wstring ChosenText(HWND combo) {
+  const LRESULT chosen = ::SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (chosen < 0) return {};
+  std::wstring item(static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXTLEN, chosen, 0)) + 1, L'\0');
+  item.resize(
+      static_cast<std::size_t>(::SendMessageW(combo, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(item.data()))));
+  return item;
+}
+
 std::wstring ClassOf(HWND hwnd) {
   wchar_t name[256] = {};
   ::GetClassNameW(hwnd, name, 256);
@@ -543,7 +554,8 @@ void CheckPlaces(HWND window) {
         (row.auto_size == memmerge::ui::AutoSize::KeepRightEdge ? rect.right == expected.left + expected.width
                                                                 : rect.left == expected.left) &&
         (!sized || rect.right - rect.left == expected.width) &&
-        (!sized || row.kind() == memmerge::ui::ControlKind::DriveList || rect.bottom - rect.top == expected.height);
+        (!sized || row.kind() == memmerge::ui::ControlKind::DriveList ||
+         row.kind() == memmerge::ui::ControlKind::ComboBox || rect.bottom - rect.top == expected.height);
     if (same) {
       ++placed;
     } else {
@@ -789,8 +801,9 @@ void SmokeTest(const PROCESS_INFORMATION& started, const std::filesystem::path& 
   std::size_t controls = 0;
   for (const auto& row : memmerge::ui::Form01Layout()) {
     HWND child = Control(window, row.id.name, row.id.index);
+    const bool combo = row.kind() == memmerge::ui::ControlKind::ComboBox;
     if (child && (row.caption.empty() || row.kind() == memmerge::ui::ControlKind::TextBox ||
-                  TextOf(child) == Wide(row.caption))) {
+                  (combo ? ChosenText(child) : TextOf(child)) == Wide(row.caption))) {
       ++controls;
     } else {
       std::printf("     missing or other caption: %s\n", row.display_name().c_str());

@@ -170,6 +170,25 @@ TEST(Controls, DirectoryListShowsTheWayDownAndTheSubdirectories) {
   EXPECT_EQ(missing.back().name, "missing");
 }
 
+// A combo box starts at the entry its caption names (the first for a caption it does
+// not hold) and takes only a position inside its list.
+TEST(Controls, ComboBoxChoosesOnlyAnEntryItHas) {
+  constexpr std::string_view entries[] = {"直線", "帯域制限"};
+  EXPECT_EQ(ComboBox({ControlName::Combo2}, entries, "帯域制限").list_index(), 1);
+  EXPECT_EQ(ComboBox({ControlName::Combo2}, entries, "sinc").list_index(), 0);
+
+  ComboBox box({ControlName::Combo2}, entries, "直線");
+  int repaints = 0;
+  box.Observe([&] { ++repaints; });
+  for (const int outside : {-1, 2}) box.SetListIndex(outside);
+  box.SetListIndex(0);
+  EXPECT_EQ(repaints, 0);
+  EXPECT_EQ(box.text(), "直線");
+  box.SetListIndex(1);
+  EXPECT_EQ(repaints, 1);
+  EXPECT_EQ(box.text(), "帯域制限");
+}
+
 TEST(Controls, DriveListTakesThePlatformsDrivesWithoutAnEvent) {
   DriveList list({ControlName::Drive1, 0}, "/");
   EXPECT_EQ(list.drives(), std::vector<std::filesystem::path>{"/"});

@@ -69,7 +69,7 @@ TEST(Form01Layout, NoTwoControlsThatTakeInputOverlap) {
   for (const ControlLayout& row : Form01Layout()) {
     if (TakesInput(row.kind())) inputs.push_back(&row);
   }
-  ASSERT_EQ(inputs.size(), 44u);  // 2 text boxes, 33 check boxes, 3 buttons, 6 lists
+  ASSERT_EQ(inputs.size(), 48u);  // 2 text boxes, 34 check boxes, 3 buttons, 6 lists, 3 combo boxes
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     for (std::size_t j = i + 1; j < inputs.size(); ++j) {
       EXPECT_FALSE(OnWindow(*inputs[i]).Overlaps(OnWindow(*inputs[j])))
@@ -239,6 +239,12 @@ TEST(Form01Layout, TheWindowShowsTheseTextsAndNoOthers) {
       "5",
       "±",
       "s",
+      "基準信号で位置合わせ",
+      "マスター",
+      "スレーブ",
+      "ch1",
+      "補間",
+      "直線",
   };
   std::set<std::string> shown;
   for (const ControlLayout& row : Form01Layout()) {
@@ -294,6 +300,34 @@ TEST(Form01Layout, TheStatusLineLiesBelowTheButtonsInTheGrownClientArea) {
   EXPECT_EQ(Form01WindowLayout().client_width, 12930);
   EXPECT_GT(Form01WindowLayout().client_height, 6990);
   EXPECT_LE(status.top + status.height, Form01WindowLayout().client_height);
+}
+
+// The alignment row stands in a band of its own between the buttons and the status
+// line, its combo boxes offering the channels by label and the two interpolations.
+TEST(Form01Layout, TheAlignmentRowLiesBetweenTheButtonsAndTheStatusLine) {
+  const ControlLayout& status = *FindLayout({StatusLine});
+  const ControlId row_ids[] = {{Check3}, {Label42, 0}, {Combo1, 0}, {Label42, 1}, {Combo1, 1}, {Label42, 2}, {Combo2}};
+  int right = 0;
+  for (const ControlId id : row_ids) {
+    SCOPED_TRACE(DisplayName(id));
+    const ControlLayout* row = FindLayout(id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->container);
+    for (const ControlName button : {Command4, Command1, Command5, Text4}) {
+      const ControlLayout& above = *FindLayout({button});
+      EXPECT_GE(row->top, above.top + above.height) << above.display_name();
+    }
+    EXPECT_LE(row->top + row->height, status.top);
+    EXPECT_GE(row->left, right);  // left to right, in the order of reading
+    right = row->left + row->width;
+  }
+  EXPECT_LE(right, Form01WindowLayout().client_width);
+  const ControlLayout& channel = *FindLayout({Combo1, 1});
+  ASSERT_EQ(channel.entries.size(), 16u);
+  EXPECT_EQ(channel.entries.front(), "ch1");
+  EXPECT_EQ(channel.entries.back(), "ch16");
+  EXPECT_EQ(std::vector<std::string_view>(FindLayout({Combo2})->entries.begin(), FindLayout({Combo2})->entries.end()),
+            (std::vector<std::string_view>{"直線", "帯域制限"}));
 }
 
 TEST(Form01Layout, TwipsAndPointsBecomePixelsAtTheScreensDpi) {

@@ -117,8 +117,9 @@ TEST(Form01, EveryControlIsFoundByNameAndIndex) {
     EXPECT_TRUE(names.insert(control->display_name()).second) << control->display_name();
     EXPECT_EQ(form.Find(control->id()), control);
   }
-  // The 151 controls the handlers use and 48 static captions.
-  EXPECT_EQ(names.size(), 199u);
+  // The 151 controls the handlers use, 48 static captions and the alignment row (a
+  // check box, three captions, three combo boxes).
+  EXPECT_EQ(names.size(), 206u);
   using enum ControlName;
   EXPECT_EQ(form.Find({Label15, 5}), &form.Label15(5));
   EXPECT_EQ(form.Find({Command4}), &form.Command4());
@@ -151,15 +152,16 @@ TEST(Form01, VisitsEveryControlAsItsOwnClassWithItsRow) {
     void operator()(DriveList& c, const ControlLayout& row) { Count(c, ControlKind::DriveList, row); }
     void operator()(DirectoryList& c, const ControlLayout& row) { Count(c, ControlKind::DirectoryList, row); }
     void operator()(FileList& c, const ControlLayout& row) { Count(c, ControlKind::FileList, row); }
+    void operator()(ComboBox& c, const ControlLayout& row) { Count(c, ControlKind::ComboBox, row); }
   };
   std::vector<const Control*> order;
   std::map<ControlKind, int> counts;
   form.VisitControls(Seen{order, counts});
   EXPECT_EQ(order, std::vector<const Control*>(form.controls().begin(), form.controls().end()));
   const std::map<ControlKind, int> expected = {
-      {ControlKind::Label, 149},       {ControlKind::TextBox, 2},  {ControlKind::CheckBox, 33},
+      {ControlKind::Label, 152},       {ControlKind::TextBox, 2},  {ControlKind::CheckBox, 34},
       {ControlKind::CommandButton, 3}, {ControlKind::Frame, 6},    {ControlKind::DriveList, 2},
-      {ControlKind::DirectoryList, 2}, {ControlKind::FileList, 2},
+      {ControlKind::DirectoryList, 2}, {ControlKind::FileList, 2}, {ControlKind::ComboBox, 3},
   };
   EXPECT_EQ(counts, expected);
 }

@@ -40,6 +40,7 @@ inline std::vector<std::string> WindowState(const Form01& form) {
     std::string operator()(const FileList& files) const {
       return " path=" + files.path().string() + " file=" + files.file_name();
     }
+    std::string operator()(const ComboBox& box) const { return " list_index=" + std::to_string(box.list_index()); }
   };
   std::vector<std::string> state;
   form.VisitControls([&](const auto& control, const ControlLayout&) {

@@ -93,6 +93,19 @@ void Bindings::Bind(QComboBox* widget, ui::DriveList& list) {
                    [widget, &list](int index) { list.SetDrive(PathOf(widget->itemText(index))); });
 }
 
+void Bindings::Bind(QComboBox* widget, ui::ComboBox& box) {
+  {
+    const QSignalBlocker quiet(widget);
+    for (const std::string& entry : box.entries()) widget->addItem(QString::fromStdString(entry));
+  }
+  Watch(box, [widget, &box] {
+    const QSignalBlocker quiet(widget);
+    widget->setCurrentIndex(box.list_index());
+    widget->setEnabled(box.enabled());
+  });
+  QObject::connect(widget, &QComboBox::activated, widget, [&box](int index) { box.SetListIndex(index); });
+}
+
 void Bindings::Bind(QTreeWidget* widget, ui::DirectoryList& list) {
   auto shown = std::make_shared<std::filesystem::path>();
   Watch(list, [widget, &list, shown] {

@@ -59,6 +59,10 @@ template <>
 struct WidgetClassOf<ui::FileList> {
   using type = FileListWidget;
 };
+template <>
+struct WidgetClassOf<ui::ComboBox> {
+  using type = QComboBox;
+};
 template <class C>
 using WidgetClass = typename WidgetClassOf<std::remove_const_t<C>>::type;
 
@@ -80,6 +84,8 @@ class Bindings {
   void Bind(QCheckBox* widget, ui::CheckBox& box);
   void Bind(QPushButton* widget, ui::CommandButton& button);
   void Bind(QComboBox* widget, ui::DriveList& list);
+  /// Entries, choice and enabled; the user's choice goes to the model.
+  void Bind(QComboBox* widget, ui::ComboBox& box);
   /// Activating an entry (double click, Enter) opens that directory.
   void Bind(QTreeWidget* widget, ui::DirectoryList& list);
   /// A click on a name, or moving to it with the keys, clicks it in the model.

@@ -86,6 +86,10 @@ QComboBox* MakeWidget(const ui::DriveList&, const ControlLayout&, QWidget* paren
   return new QComboBox(parent);
 }
 
+QComboBox* MakeWidget(const ui::ComboBox&, const ControlLayout&, QWidget* parent, double) {
+  return new QComboBox(parent);
+}
+
 QTreeWidget* MakeWidget(const ui::DirectoryList&, const ControlLayout&, QWidget* parent, double) {
   auto* tree = new QTreeWidget(parent);
   tree->setHeaderHidden(true);

@@ -140,6 +140,22 @@ Binding Bind(HWND hwnd, ui::DriveList& list) {
   return binding;
 }
 
+Binding Bind(HWND hwnd, ui::ComboBox& box) {
+  for (const std::string& entry : box.entries()) {
+    ::SendMessageW(hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(entry).c_str()));
+  }
+  Binding binding;
+  binding.sync = [hwnd, &box] {
+    ::SendMessageW(hwnd, CB_SETCURSEL, static_cast<WPARAM>(box.list_index()), 0);
+    ::EnableWindow(hwnd, box.enabled());
+  };
+  binding.on_command = [hwnd, &box](int code) {
+    if (code != CBN_SELCHANGE) return;
+    box.SetListIndex(static_cast<int>(::SendMessageW(hwnd, CB_GETCURSEL, 0, 0)));
+  };
+  return binding;
+}
+
 Binding Bind(HWND hwnd, ui::DirectoryList& list, std::function<void(const std::filesystem::path&)> open) {
   auto shown = std::make_shared<std::pair<std::filesystem::path, std::vector<DirectoryEntry>>>();
   Binding binding;

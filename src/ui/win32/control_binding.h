@@ -30,6 +30,8 @@ Binding Bind(HWND hwnd, ui::CommandButton& button);
 /// A frame's caption never changes; it is greyed out with its control.
 Binding Bind(HWND hwnd, ui::Frame& frame);
 Binding Bind(HWND hwnd, ui::DriveList& list);
+/// Entries, choice and enabled; the user's choice goes to the model.
+Binding Bind(HWND hwnd, ui::ComboBox& box);
 /// A double click on an entry asks open for that directory.
 Binding Bind(HWND hwnd, ui::DirectoryList& list, std::function<void(const std::filesystem::path&)> open);
 /// A click on a name clicks it in the model; a double click asks preview for it (UTF-8).

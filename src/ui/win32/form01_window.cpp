@@ -125,6 +125,11 @@ class Form01Window::Builder {
     Finish(item, Bind(item.hwnd, list));
   }
 
+  void operator()(ui::ComboBox& box, const ControlLayout& row) {
+    Item& item = Make(box, row, WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS, 0, {});
+    Finish(item, Bind(item.hwnd, box));
+  }
+
   void operator()(ui::DirectoryList& list, const ControlLayout& row) {
     Item& item = Make(list, row, WC_LISTBOXW,
                       LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | WS_VSCROLL |
@@ -341,8 +346,10 @@ void Form01Window::PlaceAll() {
   ::SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_->Font(Form01WindowLayout().font)), FALSE);
   for (Item& item : items_) {
     RECT rect = ClientRectOf(*item.row);
-    // A drive list's window holds the lines it drops down, too.
-    if (item.control->kind() == ControlKind::DriveList) rect.bottom += (rect.bottom - rect.top) * kDriveListLines;
+    // A combo box's window holds the lines it drops down, too.
+    if (item.control->kind() == ControlKind::DriveList || item.control->kind() == ControlKind::ComboBox) {
+      rect.bottom += (rect.bottom - rect.top) * kDriveListLines;
+    }
     ::SetWindowPos(item.hwnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
     FitFont(item);

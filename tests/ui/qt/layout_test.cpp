@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
@@ -40,6 +41,8 @@ QString ShownCaption(CaptionFrame* frame) { return frame->caption(); }
 // The caption a row gives at start; the output prefix starts at the model's text.
 std::string StartCaption(const Control&, const ControlLayout& row) { return std::string(row.caption); }
 std::string StartCaption(const TextBox& box, const ControlLayout&) { return box.text(); }
+// A combo box's choice is its own check, with its entries.
+std::string StartCaption(const ComboBox&, const ControlLayout&) { return {}; }
 
 void ExpectLabelDrawnAsTheRowSays(QWidget*, const ControlLayout&) {}
 void ExpectLabelDrawnAsTheRowSays(QLabel* label, const ControlLayout& row) {
@@ -95,6 +98,14 @@ TEST(WindowLayout, EveryControlStandsInItsPlaceWithItsCaptionFontAndColours) {
     }
 
     ExpectLabelDrawnAsTheRowSays(widget, row);
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(control)>, ComboBox>) {
+      EXPECT_EQ(widget->currentText().toStdString(), row.caption);
+      ASSERT_EQ(widget->count(), static_cast<int>(row.entries.size()));
+      for (int i = 0; i < widget->count(); ++i) {
+        EXPECT_EQ(widget->itemText(i).toStdString(), row.entries[static_cast<std::size_t>(i)]);
+        for (const char32_t character : widget->itemText(i).toUcs4()) EXPECT_TRUE(metrics.inFontUcs4(character));
+      }
+    }
     if constexpr (std::is_same_v<std::remove_cvref_t<decltype(control)>, CheckBox>) {
       if (!widget->text().isEmpty()) {
         EXPECT_LE(widget->fontMetrics().horizontalAdvance(widget->text()), CheckBoxTextRoom(widget));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +85,46 @@ TEST(WindowMergeRun, TheStartButtonWritesWhatTheCommandLineWritesWithTheWindowLo
   const auto by_window = FilesIn(f.dir / "window");
   EXPECT_EQ(by_window.size(), 3u);
   EXPECT_TRUE(by_window == FilesIn(f.dir / "cli"));
+}
+
+// The alignment row's choices go in through its widgets; the run then places the demo's
+// first slave by its shared reference (ch5 on both recorders) and the report tells the
+// figures; the demo's other pairs carry no ch5 and fail, naming it.
+TEST(WindowMergeRun, TheAlignmentRowsChoicesReachTheRunAndItsReport) {
+  WindowFixture f([](const fs::path& dir) { EXPECT_TRUE(cli::WriteDemoRecordings(dir)); });
+  fs::create_directories(f.dir / "out");
+  f.Load();
+  f.form.Dir1(0).SetPath(f.dir / "master");
+  f.form.Dir1(1).SetPath(f.dir / "slave");
+  f.form.Text1().SetText((f.dir / "out").string() + "/");
+
+  QTest::mouseClick(f.Widget(f.form.Check3()), Qt::LeftButton);
+  for (int s = 0; s < kSides; ++s) {
+    for (int step = 0; step < 4; ++step) QTest::keyClick(f.Widget(f.form.Combo1(s)), Qt::Key_Down);
+  }
+  QTest::keyClick(f.Widget(f.form.Combo2()), Qt::Key_Down);
+  const MergeSettings settings = f.form.SettingsFromControls();
+  ASSERT_TRUE(settings.align_on_labels);
+  EXPECT_EQ(settings.align_on_labels->master, "ch5");
+  EXPECT_EQ(settings.align_on_labels->slave, "ch5");
+  EXPECT_EQ(settings.resampling, Resampling::Sinc);
+  ExpectWidgetsMirrorTheModel(f);
+
+  std::vector<std::string> reports;
+  f.form.SetRunReportHandler([&](const RunReport& report) { reports.push_back(report.JapaneseText()); });
+  QTest::mouseClick(f.Widget(f.form.Command4()), Qt::LeftButton);
+  ASSERT_EQ(reports.size(), 1u);
+  const RunReport& report = f.form.last_run_report();
+  ASSERT_EQ(report.lines().size(), 3u) << reports[0];
+  EXPECT_EQ(report.lines()[0].kind, RunReportKind::PairAligned) << reports[0];
+  EXPECT_TRUE(Japanese(report.lines()[0].text).starts_with("WAVE0001.MEM + WAVE0001.MEM: 遅れ ")) << reports[0];
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(report.lines()[i].kind, RunReportKind::PairFailed) << reports[0];
+    EXPECT_NE(Japanese(report.lines()[i].text).find("チャンネル \"ch5\" はありません"), std::string::npos)
+        << reports[0];
+  }
+  EXPECT_TRUE(fs::exists(f.dir / "out" / "WAVE0001.MEM"));
+  ExpectWidgetsMirrorTheModel(f);
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ inline void ExpectWidgetsMirrorTheModel(WindowFixture& f) {
     void operator()(const CheckBox& check, const ControlLayout&) {
       EXPECT_EQ(f.Widget(check)->isChecked(), check.value() == 1);
     }
+    void operator()(const ComboBox& box, const ControlLayout&) {
+      EXPECT_EQ(f.Widget(box)->currentIndex(), box.list_index());
+    }
     // Buttons and frames show nothing that changes; the lists are compared where a test
     // moves them.
     void operator()(const Control&, const ControlLayout&) {}
