@@ -10,6 +10,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/output_file.h"
@@ -43,6 +45,7 @@ struct PlotOptions {
   std::optional<std::string> from;  // checked by SecondsValue
   std::optional<std::string> to;
   std::optional<std::string> cursors;  // checked by SecondsPairValue
+  std::optional<std::string> overlay;  // two channel labels, CHA,CHB
   int width = kDefaultWidth;
   int height = kDefaultHeight;
 };
@@ -123,6 +126,21 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
     }
     model.ShowSamples(window->first, window->count);
   }
+  if (options.overlay) {
+    // Two channels in one strip: the way to see a shared signal of both recorders coincide.
+    const auto comma = options.overlay->find(',');
+    const std::vector<std::string> labels =
+        comma == std::string::npos ? std::vector<std::string>{*options.overlay}
+                                   : std::vector<std::string>{options.overlay->substr(0, comma), options.overlay->substr(comma + 1)};
+    const auto channels = ChannelIndices(waveform->scale, labels, DisplayPath(file));
+    if (!channels || channels->size() != 2) {
+      context.err << "memmerge: "
+                  << (channels ? English(Msg(MessageId::PlotOverlayForm, *options.overlay)) : EnglishText(channels.error()))
+                  << "\n";
+      return kExitUsage;
+    }
+    model.SetOverlay(std::pair{static_cast<int>((*channels)[0]), static_cast<int>((*channels)[1])});
+  }
   if (options.cursors) {
     const auto comma = options.cursors->find(',');
     model.SetCursors(SecondsOf(options.cursors->substr(0, comma)), SecondsOf(options.cursors->substr(comma + 1)));
@@ -153,7 +171,8 @@ void AddPlotCommand(CLI::App& app, CommandContext& context) {
       "the current directory under FILE's name with the extension .png (FILE often lies on a read-only medium); "
       "an existing picture is replaced. --from and --to draw only the samples between those times (as `export` "
       "takes them), at the preview's zoom; --cursors A,B draws the preview's two cursors at those times with "
-      "their readout (the figures of `memmerge measure`). Exit status 1 when FILE cannot be read or drawn or the "
+      "their readout (the figures of `memmerge measure`); --overlay CHA,CHB draws channel CHB in the strip of CHA, "
+      "as the preview's overlay does. Exit status 1 when FILE cannot be read or drawn or the "
       "picture cannot be "
       "written, 2 for a wrong command line.");
   command->add_option("FILE", options->file, "The MEM file")->required();
@@ -166,6 +185,8 @@ void AddPlotCommand(CLI::App& app, CommandContext& context) {
       ->check(SecondsValue());
   command->add_option("--cursors", options->cursors, "Cursors A and B at these times in seconds: A,B")
       ->check(SecondsPairValue());
+  command->add_option("--overlay", options->overlay,
+                      "Two channels drawn in one strip, by their labels: CHA,CHB (a shared signal of both recorders)");
   command->add_option("--width", options->width, "Width of the picture in pixels")
       ->capture_default_str()
       ->transform(WholeNumberIn(kSmallestSide, kLargestSide));

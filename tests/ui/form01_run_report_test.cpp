@@ -54,6 +54,7 @@ TEST(Form01RunReport, ListsEveryUnreadFileFailedPairAndSourceNotDeleted) {
   RecordingSpec bad = WithSamples("10:00:20");
   bad.time_per_div = "0ms";
   Write(f.dir / "m" / "A3.MEM", bad);
+  bad.start_time = "10:00:22";  // apart from A3's, so that the pairing's order is the same on every system
   Write(f.dir / "m" / "A4.MEM", bad);
   WriteShortFile(f.dir / "m" / "Z.MEM");
   Write(f.dir / "s" / "B1.MEM", WithSamples("10:00:01"));
@@ -65,7 +66,7 @@ TEST(Form01RunReport, ListsEveryUnreadFileFailedPairAndSourceNotDeleted) {
   // Once both pairs of B1 are merged, B1 becomes a directory: its deletion fails.
   Form01::MergeRunHooks hooks;
   hooks.process_pending_events = [&] {
-    if (!fs::exists(f.dir / "out" / "ΣA2.MEM") || fs::is_directory(f.dir / "s" / "B1.MEM")) return;
+    if (!fs::exists(f.dir / "out" / platform::PathFromUtf8("ΣA2.MEM")) || fs::is_directory(f.dir / "s" / "B1.MEM")) return;
     fs::remove(f.dir / "s" / "B1.MEM");
     fs::create_directory(f.dir / "s" / "B1.MEM");
   };
@@ -155,7 +156,7 @@ TEST(Form01RunReport, AFolderWithUnreadFilesSaysSoInTheStatusLine) {
   Form01 form(f.dir.path());
   form.Dir1(0).SetPath(f.dir / "m");
   const std::string status = form.StatusLine().caption();
-  EXPECT_TRUE(status.starts_with("フォルダ内の 2 個のファイルを読めませんでした: " + (f.dir / "m").string() + "/"))
+  EXPECT_TRUE(status.starts_with("フォルダ内の 2 個のファイルを読めませんでした: " + platform::Utf8Of(f.dir / "m" / "X.MEM")))
       << status;
   EXPECT_NE(status.find("バイト"), std::string::npos) << status;  // the reason, in Japanese
   EXPECT_TRUE(StatusLineTip(form).starts_with(status)) << StatusLineTip(form);
@@ -186,7 +187,7 @@ TEST(Form01RunReport, CreatesTheDefaultOutputFolderOnlyForTheDefaultPrefix) {
     Write(f.dir / "s" / "B1.MEM", WithSamples("10:00:00"));
     const fs::path folder = f.dir / "temp";
     if (c.folder_exists) fs::create_directory(folder);
-    const std::string prefix = platform::Utf8Of(folder) + "/Σ";
+    const std::string prefix = platform::Utf8Of(folder / "") + "Σ";
     Form01 form(f.dir.path(), c.typed ? DefaultOutputPrefix() : prefix);
     form.Dir1(0).SetPath(f.dir / "m");
     form.Dir1(1).SetPath(f.dir / "s");
@@ -195,7 +196,7 @@ TEST(Form01RunReport, CreatesTheDefaultOutputFolderOnlyForTheDefaultPrefix) {
     form.Command4().Click();
 
     EXPECT_EQ(fs::is_directory(folder), c.folder_exists || c.created);
-    EXPECT_EQ(fs::exists(folder / "ΣA1.MEM"), c.folder_exists || c.created);
+    EXPECT_EQ(fs::exists(folder / platform::PathFromUtf8("ΣA1.MEM")), c.folder_exists || c.created);
     const std::string note = " / 出力フォルダ " + platform::Utf8Of(folder) + " を作成しました";
     EXPECT_EQ(form.StatusLine().caption().ends_with(note), c.created) << form.StatusLine().caption();
     EXPECT_EQ(form.last_run_summary().failed, c.typed ? 1 : 0);
