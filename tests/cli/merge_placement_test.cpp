@@ -232,6 +232,16 @@ TEST(MergePlacement, ASlaveNumberGivesThatSlaveItsOwnCorrection) {
     }
     EXPECT_EQ(sets, 2) << json.out;
   }
+
+  // Measured for the second slave alone: the demo's slave2 shares the master's ch2 (a
+  // slow sine on either recorder).
+  const auto plan = RunMemmerge(demo.Merge("plain", {"--slave", slave2, "--align-on", "2:ch2=ch2", "--dry-run"}));
+  const auto at = plan.out.find("plan    WAVE0001.MEM");
+  ASSERT_NE(at, std::string::npos) << plan.out;
+  const std::string planned = plan.out.substr(at, plan.out.find('\n', at) - at);
+  EXPECT_EQ(planned.find("; slave 1"), std::string::npos) << planned;
+  EXPECT_NE(planned.find("; slave 2, delay "), std::string::npos) << planned;
+  EXPECT_NE(planned.find(", correlation "), std::string::npos) << planned;
 }
 
 }  // namespace
