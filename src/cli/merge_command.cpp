@@ -58,9 +58,10 @@ struct MergeOptions {
   std::vector<std::string> invert_slave;  // "LIST" for the first slave, or "K:LIST"
   bool dry_run = false;
   bool json = false;
-  std::optional<std::string> delay;     // seconds
-  std::optional<std::string> drift;     // ppm
-  std::optional<std::string> align_on;  // CHM=CHS
+  // Each "VALUE" for the first slave, or "K:VALUE" for slave K.
+  std::vector<std::string> delay;     // seconds
+  std::vector<std::string> drift;     // ppm
+  std::vector<std::string> align_on;  // CHM=CHS
   std::string resample = "linear";
 };
 
@@ -80,26 +81,90 @@ Result<ReferenceLabels> ReferenceLabelsOf(const std::string& text) {
   return MakeError(ErrorKind::Usage, Msg(MessageId::AlignOnForm, text));
 }
 
-// The placement options into the settings: a correction given, or the channels to
-// measure it from, and the interpolation.
+// A value of an option that is given per slave: "K:VALUE" is slave K's (1-based, in the
+// order of --slave), a plain VALUE the first slave's.
+struct SlaveValue {
+  std::size_t slave = 0;  // 0-based
+  std::string value;
+};
+
+// Where the slave number of a "K:VALUE" ends: the colon after leading digits, if any.
+std::size_t SlavePrefixEnd(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0) return std::string::npos;
+  return text.find_first_not_of("0123456789") == colon ? colon : std::string::npos;
+}
+
+Result<SlaveValue> SlaveValueOf(const std::string& text, const char* option, std::size_t slaves) {
+  const auto colon = SlavePrefixEnd(text);
+  if (colon == std::string::npos) return SlaveValue{0, text};
+  const std::string number = text.substr(0, colon);
+  std::size_t k = 0;
+  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), k);
+  if (error != std::errc() || end != number.data() + number.size() || k < 1 || k > slaves) {
+    return MakeError(ErrorKind::Usage, Msg(MessageId::NotASlaveNumber, option, number, static_cast<int>(slaves)));
+  }
+  return SlaveValue{k - 1, text.substr(colon + 1)};
+}
+
+// The check of an option's value, past a "K:" in front of it.
+CLI::Validator PerSlave(CLI::Validator check) {
+  return CLI::Validator(
+      [check](std::string& text) -> std::string {
+        const auto colon = SlavePrefixEnd(text);
+        std::string value = colon == std::string::npos ? text : text.substr(colon + 1);
+        return check(value);
+      },
+      check.get_description());
+}
+
+// Each slave's value of an option given per slave; a slave given twice is a usage error.
+Result<std::vector<std::optional<std::string>>> PerSlaveValues(const std::vector<std::string>& texts,
+                                                               const char* option, std::size_t slaves) {
+  std::vector<std::optional<std::string>> values(slaves);
+  for (const std::string& text : texts) {
+    auto value = SlaveValueOf(text, option, slaves);
+    if (!value) return value.error();
+    if (values[value->slave]) {
+      return MakeError(ErrorKind::Usage,
+                       Msg(MessageId::SlaveInvertedTwice, option, static_cast<int>(value->slave + 1)));
+    }
+    values[value->slave] = value->value;
+  }
+  return values;
+}
+
+// The placement options into the settings: per slave a correction given, or the channels
+// to measure it from; the interpolation for every slave.
 Status PlacementOf(const MergeOptions& options, MergeSettings& settings) {
-  if ((options.delay || options.drift) && options.align_on) {
-    return MakeError(ErrorKind::Usage, Msg(MessageId::CorrectionGivenAndMeasured));
+  const std::size_t slaves = std::max<std::size_t>(options.slaves.size(), 1);
+  const auto delays = PerSlaveValues(options.delay, "--delay", slaves);
+  if (!delays) return delays.error();
+  const auto drifts = PerSlaveValues(options.drift, "--drift", slaves);
+  if (!drifts) return drifts.error();
+  const auto references = PerSlaveValues(options.align_on, "--align-on", slaves);
+  if (!references) return references.error();
+  std::vector<SlaveCorrection> corrections(slaves);
+  for (std::size_t k = 0; k < slaves; ++k) {
+    const auto& delay = (*delays)[k];
+    const auto& drift = (*drifts)[k];
+    const auto& reference = (*references)[k];
+    if ((delay || drift) && reference) {
+      return MakeError(ErrorKind::Usage, Msg(MessageId::CorrectionGivenAndMeasured));
+    }
+    if (delay || drift) {
+      corrections[k].correction = TimeCorrection{delay ? SecondsOf(*delay) : 0.0, drift ? SecondsOf(*drift) : 0.0};
+    }
+    if (reference) {
+      auto labels = ReferenceLabelsOf(*reference);
+      if (!labels) return labels.error();
+      corrections[k].align_on_labels = *labels;
+    }
   }
   settings.resampling = options.resample == "sinc" ? Resampling::Sinc : Resampling::Linear;
-  if (options.delay || options.drift) {
-    settings.correction = TimeCorrection{options.delay ? SecondsOf(*options.delay) : 0.0,
-                                         options.drift ? SecondsOf(*options.drift) : 0.0};
-  }
-  if (options.align_on) {
-    auto labels = ReferenceLabelsOf(*options.align_on);
-    if (!labels) return labels.error();
-    settings.align_on_labels = *labels;
-  }
-  const bool placed = settings.correction || settings.align_on_labels || settings.resampling != Resampling::Linear;
-  if (placed && options.slaves.size() > 1) {
-    return MakeError(ErrorKind::Usage, Msg(MessageId::CorrectionWithSeveralSlaves));
-  }
+  settings.correction = corrections.front().correction;
+  settings.align_on_labels = corrections.front().align_on_labels;
+  settings.later_slaves_corrections.assign(corrections.begin() + 1, corrections.end());
   return {};
 }
 
@@ -131,6 +196,45 @@ void AddCorrectionJson(const std::optional<TimeCorrection>& correction,
   if (!alignment) return;
   line["correlation"] = alignment->correlation;
   line["residual_master_samples"] = alignment->residual_master_samples;
+}
+
+std::optional<MeasuredAlignment> AlignmentOf(const std::vector<std::optional<MeasuredAlignment>>& alignments,
+                                             std::size_t k) {
+  return k < alignments.size() ? alignments[k] : std::nullopt;
+}
+
+bool AnyCorrection(const std::vector<std::optional<TimeCorrection>>& corrections) {
+  return std::any_of(corrections.begin(), corrections.end(), [](const auto& c) { return c.has_value(); });
+}
+
+// A set's figures: "; slave 2 delay 1e-05 s, drift 0 ppm" for each slave placed by a
+// correction.
+std::string SetCorrectionText(const std::vector<std::optional<TimeCorrection>>& corrections,
+                              const std::vector<std::optional<MeasuredAlignment>>& alignments) {
+  std::string text;
+  for (std::size_t k = 0; k < corrections.size(); ++k) {
+    if (!corrections[k]) continue;
+    text += "; slave " + std::to_string(k + 1) + CorrectionText(corrections[k], AlignmentOf(alignments, k));
+  }
+  return text;
+}
+
+// A set's figures in JSON: the first slave's flat, as a pair's, and when any slave has a
+// correction "corrections", one object per slave in order, with its file and, where it
+// is placed by a correction, its figures.
+void AddSetCorrectionJson(const std::vector<std::string>& slave_names,
+                          const std::vector<std::optional<TimeCorrection>>& corrections,
+                          const std::vector<std::optional<MeasuredAlignment>>& alignments,
+                          nlohmann::ordered_json& line) {
+  if (!AnyCorrection(corrections)) return;
+  AddCorrectionJson(corrections.front(), AlignmentOf(alignments, 0), line);
+  nlohmann::ordered_json each = nlohmann::ordered_json::array();
+  for (std::size_t k = 0; k < corrections.size(); ++k) {
+    nlohmann::ordered_json slave = {{"slave", k < slave_names.size() ? slave_names[k] : std::string()}};
+    AddCorrectionJson(corrections[k], AlignmentOf(alignments, k), slave);
+    each.push_back(slave);
+  }
+  line["corrections"] = each;
 }
 
 // "1,3" -> channels 0 and 2. Positions count among the side's active channels; the list
@@ -242,14 +346,22 @@ class PrintingObserver final : public RunObserver {
       line["output"] = DisplayPath(report.output_path);
       if (report.merged()) {
         line["aligned"] = report.aligned;
-        AddCorrectionJson(report.correction, report.alignment, line);
+        if (report.slave_names.empty()) {
+          AddCorrectionJson(report.correction, report.alignment, line);
+        } else {
+          AddSetCorrectionJson(report.slave_names, report.slave_corrections, report.slave_alignments, line);
+        }
       } else {
         line["error"] = ErrorJson(report.outcome.error());
       }
       PrintJsonLine(line, context_.out);
     } else if (report.merged()) {
       context_.out << "merged  " << Sources(report) << " -> " << DisplayPath(report.output_path) << " ("
-                   << Cases(report) << CorrectionText(report.correction, report.alignment) << ")\n";
+                   << Cases(report)
+                   << (report.slave_names.empty()
+                           ? CorrectionText(report.correction, report.alignment)
+                           : SetCorrectionText(report.slave_corrections, report.slave_alignments))
+                   << ")\n";
     }
     if (!report.merged()) {
       context_.err << "failed  " << Sources(report) << ": " << EnglishText(report.outcome.error()) << "\n";
@@ -387,6 +499,7 @@ int PrintSetPlan(const SetRunPreview& preview, bool json, CommandContext& contex
         line["cases"] = nlohmann::ordered_json();
       }
       line["error"] = set.outcome ? nlohmann::ordered_json() : ErrorJson(set.outcome.error());
+      if (set.outcome) AddSetCorrectionJson(set.slave_names, set.corrections, set.alignments, line);
       PrintJsonLine(line, context.out);
       continue;
     }
@@ -395,7 +508,8 @@ int PrintSetPlan(const SetRunPreview& preview, bool json, CommandContext& contex
       context.out << " would fail: " << EnglishText(set.outcome.error()) << "\n";
       continue;
     }
-    context.out << " (" << Cases(names) << (set.replaces_existing ? ", replaces an existing file" : "") << ")\n";
+    context.out << " (" << Cases(names) << (set.replaces_existing ? ", replaces an existing file" : "")
+                << SetCorrectionText(set.corrections, set.alignments) << ")\n";
   }
   for (const PlannedSlave& slave : preview.slaves_untaken) {
     if (json) {
@@ -535,17 +649,26 @@ void AddMergeCommand(CLI::App& app, CommandContext& context) {
   command
       ->add_option("--delay", options->delay,
                    "Seconds the slave's trigger point came after the master's (negative: before), applied to every "
-                   "pair: the slave is placed by its time")
-      ->check(SecondsValue());
+                   "pair: the slave is placed by its time; K:SECONDS for slave K (1-based, the order of --slave), a "
+                   "plain value is the first slave's")
+      ->expected(1)
+      ->take_all()
+      ->check(PerSlave(SecondsValue()));
   command
       ->add_option("--drift", options->drift,
-                   "Parts per million the slave's clock runs fast (negative: slow), applied to every pair")
-      ->check(PartsPerMillionValue());
+                   "Parts per million the slave's clock runs fast (negative: slow), applied to every pair; K:PPM "
+                   "for slave K")
+      ->expected(1)
+      ->take_all()
+      ->check(PerSlave(PartsPerMillionValue()));
   command
       ->add_option("--align-on", options->align_on,
                    "CHM=CHS: channel labels (as export --channels takes them) of one signal wired to both recorders; "
-                   "each pair's delay and drift are measured from them and applied")
-      ->check(NonEmptyValue());
+                   "each pair's delay and drift are measured from them and applied; K:CHM=CHS for slave K, CHM "
+                   "always a channel of the master's own recordings")
+      ->expected(1)
+      ->take_all()
+      ->check(PerSlave(NonEmptyValue()));
   command
       ->add_option("--resample", options->resample,
                    "Interpolation of the slave between its samples: linear (as recorders were always merged) or sinc "

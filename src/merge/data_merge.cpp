@@ -581,7 +581,7 @@ Status StreamMergedData(const DataMergeInput& input, ChunkRows rows, const Chunk
 namespace memmerge {
 namespace {
 
-using SetStage = std::variant<AlignedMerge, ResampledMerge>;
+using SetStage = std::variant<AlignedMerge, ResampledMerge, detail::CorrectedMerge>;
 
 // The faults and the failed read of one step of the chain, as the merge of that step
 // alone would meet them.
@@ -606,6 +606,10 @@ constexpr std::size_t kSetSlaveWindowBytes = kSlaveWindowBytes / 8;
 // inverted), or the interpolation of each row and the decoding of the slave's rows.
 double StageCost(const DataMergeInput& step) {
   const auto cs = static_cast<double>(step.slave_header.AnalogChannelCount());
+  if (detail::PlacedByTime(step)) {
+    // The sinc weighs a few dozen slave rows a merged row, the line two.
+    return 50.0 + (step.resampling == Resampling::Sinc ? 64.0 : 6.0) * cs;
+  }
   if (IsAlignedCase(step)) {
     const bool converted = step.master_header.Format != step.slave_header.Format || step.slave_inverted.any();
     return (converted ? 8.0 : 2.0) * cs;
@@ -662,7 +666,10 @@ Status StreamMergedSetData(const std::vector<DataMergeInput>& steps, std::option
     rows.merged = std::max<std::int64_t>(rows.merged, 1);
     rows.slave = std::max<std::int64_t>(rows.slave, 2);
     const Columns columns{first_column, width};
-    if (IsAlignedCase(step)) {
+    if (detail::PlacedByTime(step)) {
+      stages.emplace_back(std::in_place_type<detail::CorrectedMerge>, step, rows.slave, columns.first, columns.width);
+      outcomes.emplace_back(detail::CorrectedMerge::kFirstCheck);
+    } else if (IsAlignedCase(step)) {
       stages.emplace_back(std::in_place_type<AlignedMerge>, step, rows, columns);
       outcomes.emplace_back(AlignedMerge::kFirstCheck);
     } else {

@@ -122,12 +122,11 @@ Result<int> ChannelPositionOf(const RecordingHeader& header, const std::string& 
 
 }  // namespace
 
-Result<std::optional<TimeCorrection>> PairCorrection(const MergeSettings& settings,
-                                                     const std::filesystem::path& master_path,
-                                                     const std::filesystem::path& slave_path,
-                                                     const RecordingHeader& master_header,
-                                                     const RecordingHeader& slave_header,
-                                                     std::optional<MeasuredAlignment>& alignment) {
+Result<std::optional<ReferenceChannels>> PairReference(const MergeSettings& settings,
+                                                       const std::filesystem::path& master_path,
+                                                       const std::filesystem::path& slave_path,
+                                                       const RecordingHeader& master_header,
+                                                       const RecordingHeader& slave_header) {
   std::optional<ReferenceChannels> reference = settings.align_on;
   if (settings.align_on_labels) {
     const auto master = ChannelPositionOf(master_header, settings.align_on_labels->master, master_path);
@@ -136,8 +135,19 @@ Result<std::optional<TimeCorrection>> PairCorrection(const MergeSettings& settin
     if (!slave) return slave.error();
     reference = ReferenceChannels{*master, *slave};
   }
-  if (!reference) return settings.correction;
-  auto measured = MeasureAlignment(master_path, slave_path, *reference);
+  return reference;
+}
+
+Result<std::optional<TimeCorrection>> PairCorrection(const MergeSettings& settings,
+                                                     const std::filesystem::path& master_path,
+                                                     const std::filesystem::path& slave_path,
+                                                     const RecordingHeader& master_header,
+                                                     const RecordingHeader& slave_header,
+                                                     std::optional<MeasuredAlignment>& alignment) {
+  const auto reference = PairReference(settings, master_path, slave_path, master_header, slave_header);
+  if (!reference) return reference.error();
+  if (!*reference) return settings.correction;
+  auto measured = MeasureAlignment(master_path, slave_path, **reference);
   if (!measured) return measured.error();
   alignment = *measured;
   return std::optional<TimeCorrection>(measured->correction);

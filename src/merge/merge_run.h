@@ -35,6 +35,10 @@ struct PairReport {
   // reference channels said when they were measured.
   std::optional<TimeCorrection> correction;
   std::optional<MeasuredAlignment> alignment;
+  // A set: each slave's delay and drift and measurement in order (the first is the
+  // correction and alignment above).
+  std::vector<std::optional<TimeCorrection>> slave_corrections;
+  std::vector<std::optional<MeasuredAlignment>> slave_alignments;
 
   bool merged() const { return outcome.has_value(); }
 };
@@ -76,6 +80,15 @@ void DeleteSource(const std::filesystem::path& path, RunObserver& observer);
 /// master is deleted right after its pair and a slave when the walk leaves it, each
 /// only when every pair it took part in was merged.
 RunSummary RunMerge(const MergeSettings& settings, const std::array<RunSide, 2>& sides, RunObserver& observer);
+
+/// The reference channels of a pair by position: align_on, or align_on_labels found in
+/// each recording's channels (failing, naming the file, for a label not among them), or
+/// none.
+Result<std::optional<ReferenceChannels>> PairReference(const MergeSettings& settings,
+                                                       const std::filesystem::path& master_path,
+                                                       const std::filesystem::path& slave_path,
+                                                       const RecordingHeader& master_header,
+                                                       const RecordingHeader& slave_header);
 
 /// The settings' correction for a pair: the one given, or the one measured from the
 /// pair's reference channels with align_on or align_on_labels (alignment then holds the

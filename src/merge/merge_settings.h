@@ -31,6 +31,20 @@ struct ReferenceLabels {
 /// neighbours, or by a band-limited (windowed-sinc) interpolation.
 enum class Resampling { Linear, Sinc };
 
+/// How one slave of a run is placed: by a given delay and drift, by the delay and drift
+/// measured from reference channels, or (all empty) by the trigger alone.
+struct SlaveCorrection {
+  std::optional<TimeCorrection> correction;
+  std::optional<ReferenceChannels> align_on;
+  /// The reference by labels: the master's label names a channel of the master's own
+  /// recording (in a set it keeps its position in every merged file of the chain).
+  std::optional<ReferenceLabels> align_on_labels;
+  /// In a run with several slave directories, the corrections of the second slave
+  /// onwards; the first slave's are correction, align_on and align_on_labels. The
+  /// resampling holds for every slave.
+  std::vector<SlaveCorrection> later_slaves_corrections;
+};
+
 /// What a merge run is asked to do; read once when the run starts, so that nothing
 /// changes half-way.
 struct MergeSettings {
@@ -60,10 +74,21 @@ struct MergeSettings {
   /// The same by the channels' labels, found in each pair's recordings; a pair whose
   /// recording lacks one fails. Used instead of align_on when set.
   std::optional<ReferenceLabels> align_on_labels;
+  /// In a run with several slave directories, the corrections of the second slave
+  /// onwards; the first slave's are correction, align_on and align_on_labels. The
+  /// resampling holds for every slave.
+  std::vector<SlaveCorrection> later_slaves_corrections;
 };
 
 /// The inverted channels of slave k (0-based, in the order of the slave directories).
 ChannelSet SlaveInverted(const MergeSettings& settings, std::size_t k);
+
+/// The correction of slave k (0-based, in the order of the slave directories).
+SlaveCorrection SlaveCorrectionOf(const MergeSettings& settings, std::size_t k);
+
+/// The settings as a run of the master with slave k alone takes them: slave k's
+/// inversion and correction in the first slave's fields.
+MergeSettings SettingsForSlave(const MergeSettings& settings, std::size_t k);
 
 /// The tolerance as the window's seconds box reads its text: the leading number, blanks
 /// skipped, 0 when there is none ("2.5s" is 2.5, "abc" is 0).

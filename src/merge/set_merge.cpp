@@ -150,7 +150,9 @@ class SetChecker {
             step.slave_pretrigger,
             step.factor,
             s == 0 ? request_.master_inverted : none,
-            s < request_.slave_inverted.size() ? request_.slave_inverted[s] : none};
+            s < request_.slave_inverted.size() ? request_.slave_inverted[s] : none,
+            request_.resampling,
+            s < request_.slave_corrections.size() ? request_.slave_corrections[s] : std::nullopt};
   }
 
  private:
@@ -215,7 +217,9 @@ PairRequest PairOfTheOneSlave(const SetRequest& request) {
                      request.master_header,
                      request.slave_headers.front(),
                      request.master_inverted,
-                     request.slave_inverted.empty() ? ChannelSet{} : request.slave_inverted.front()};
+                     request.slave_inverted.empty() ? ChannelSet{} : request.slave_inverted.front(),
+                     request.resampling,
+                     request.slave_corrections.empty() ? std::nullopt : request.slave_corrections.front()};
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ struct SetRequest {
   const std::vector<RecordingHeader>& slave_headers;  // one per slave path
   ChannelSet master_inverted;
   std::vector<ChannelSet> slave_inverted;  // one per slave path (missing ones invert nothing)
+  /// How every slave is interpolated between its samples, and each slave's delay and
+  /// drift, given or already measured (one per slave path; missing ones have none): as
+  /// the step of the chain that merges that slave applies them.
+  Resampling resampling = Resampling::Linear;
+  std::vector<std::optional<TimeCorrection>> slave_corrections;
 };
 
 struct SetMerged {

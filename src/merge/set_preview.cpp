@@ -5,6 +5,7 @@
 
 #include "base/output_file.h"
 #include "memfile/recording_header.h"
+#include "merge/set_correction.h"
 #include "merge/set_merge.h"
 #include "merge/set_run.h"
 
@@ -44,9 +45,13 @@ PlannedSet PlanSet(const MergeSettings& settings, const RunSide& master, const s
   }
   std::vector<ChannelSet> inverted;
   for (std::size_t d = 0; d < slaves.size(); ++d) inverted.push_back(SlaveInverted(settings, d));
-  const SetRequest request{files.master_path,  files.slave_paths, files.output_path,
-                           *master_header,     slave_headers,     settings.inverted[kMasterSide],
-                           std::move(inverted)};
+  auto corrections = SetSlaveCorrections(settings, files.master_path, files.slave_paths, *master_header, slave_headers);
+  if (!corrections) return fail(corrections.error());
+  plan.corrections = corrections->corrections;
+  plan.alignments = corrections->alignments;
+  const SetRequest request{files.master_path,   files.slave_paths,   files.output_path,
+                           *master_header,      slave_headers,       settings.inverted[kMasterSide],
+                           std::move(inverted), settings.resampling, std::move(corrections->corrections)};
   const auto aligned = CheckSet(request);
   if (!aligned) return fail(aligned.error());
   plan.aligned = *aligned;

@@ -20,6 +20,10 @@ struct PlannedSet {
   std::vector<std::int64_t> start_difference_seconds;  // per slave: its start less the master's
   std::vector<bool> aligned;                           // per slave
   bool replaces_existing = false;
+  /// Per slave, the delay and drift the run would apply and, where they were measured,
+  /// what the reference channels said (empty when the set fails before).
+  std::vector<std::optional<TimeCorrection>> corrections;
+  std::vector<std::optional<MeasuredAlignment>> alignments;
   /// Whether the run would merge the set, or why it would fail it, as far as everything
   /// short of the samples tells (CheckSet, then the output's target).
   Status outcome;

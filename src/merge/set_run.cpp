@@ -9,6 +9,7 @@
 #include "memfile/recording_header.h"
 #include "merge/catalogue_walk.h"
 #include "merge/pair_preparation.h"
+#include "merge/set_correction.h"
 #include "merge/set_merge.h"
 
 namespace memmerge {
@@ -123,7 +124,7 @@ class SetRun {
     report.slave_names = files.slave_names;
     observer_.PairSelected(report);
 
-    if (const auto merged = Merge(files)) {
+    if (const auto merged = Merge(files, report)) {
       report.slaves_aligned = merged->aligned;
       report.aligned = std::all_of(merged->aligned.begin(), merged->aligned.end(), [](bool a) { return a; });
       ++summary_.merged;
@@ -153,7 +154,7 @@ class SetRun {
     }
   }
 
-  Result<SetMerged> Merge(const SetFiles& files) const {
+  Result<SetMerged> Merge(const SetFiles& files, PairReport& report) const {
     auto master_header = ReadRecordingHeader(files.master_path);
     if (!master_header) return master_header.error();
     std::vector<RecordingHeader> slave_headers;
@@ -165,9 +166,16 @@ class SetRun {
     if (auto clash = CheckOutputSparesSetRecordings(files.output_path, master_, slaves_); !clash) return clash.error();
     std::vector<ChannelSet> inverted;
     for (std::size_t d = 0; d < slaves_.size(); ++d) inverted.push_back(SlaveInverted(settings_, d));
-    const SetRequest request{files.master_path,  files.slave_paths, files.output_path,
-                             *master_header,     slave_headers,     settings_.inverted[kMasterSide],
-                             std::move(inverted)};
+    auto corrections =
+        SetSlaveCorrections(settings_, files.master_path, files.slave_paths, *master_header, slave_headers);
+    if (!corrections) return corrections.error();
+    report.correction = corrections->corrections.front();
+    report.alignment = corrections->alignments.front();
+    report.slave_corrections = corrections->corrections;
+    report.slave_alignments = corrections->alignments;
+    const SetRequest request{files.master_path,   files.slave_paths,    files.output_path,
+                             *master_header,      slave_headers,        settings_.inverted[kMasterSide],
+                             std::move(inverted), settings_.resampling, std::move(corrections->corrections)};
     return MergeSet(request);
   }
 

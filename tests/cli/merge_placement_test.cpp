@@ -61,12 +61,17 @@ TEST(MergePlacement, OptionsThatCannotBeTakenAreUsageErrors) {
        "--delay and --drift cannot go with --align-on: give the correction or measure it\n"},
       {{"--drift", "30", "--align-on", "ch1=ch1"},
        "--delay and --drift cannot go with --align-on: give the correction or measure it\n"},
-      {{"--slave", "SLAVE2", "--delay", "1e-6"},
-       "--delay, --drift, --align-on and --resample sinc take one --slave directory; merge each slave directory on "
-       "its own\n"},
-      {{"--slave", "SLAVE2", "--resample", "sinc"},
-       "--delay, --drift, --align-on and --resample sinc take one --slave directory; merge each slave directory on "
-       "its own\n"},
+      {{"--delay", "2:1e-6"}, "--delay: \"2\" is not a slave number 1 to 1\n"},
+      {{"--slave", "SLAVE2", "--drift", "0:20"}, "--drift: \"0\" is not a slave number 1 to 2\n"},
+      {{"--slave", "SLAVE2", "--align-on", "3:ch1=ch1"}, "--align-on: \"3\" is not a slave number 1 to 2\n"},
+      {{"--slave", "SLAVE2", "--delay", "1:2.5us"}, "--delay: \"2.5us\" is not a number of seconds" + help},
+      {{"--slave", "SLAVE2", "--delay", "1e-6", "--delay", "1:2e-6"}, "--delay: slave 1 given twice\n"},
+      {{"--slave", "SLAVE2", "--align-on", "2:ch1=ch1", "--align-on", "2:ch2=ch2"},
+       "--align-on: slave 2 given twice\n"},
+      {{"--slave", "SLAVE2", "--drift", "2:30", "--align-on", "2:ch1=ch1"},
+       "--delay and --drift cannot go with --align-on: give the correction or measure it\n"},
+      {{"--slave", "SLAVE2", "--align-on", "2:ch1"},
+       "--align-on \"ch1\": give the master's and the slave's channel as CHM=CHS, e.g. ch1=ch3\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> options = c.options;
@@ -175,6 +180,68 @@ TEST(MergePlacement, AlignOnMeasuresEachPairAndReportsTheFigures) {
   EXPECT_NE(planned.find(", delay 2."), std::string::npos) << planned;
   EXPECT_NE(planned.find(", correlation "), std::string::npos) << planned;
   EXPECT_TRUE(fs::is_empty(demo.dir / "plain"));
+}
+
+// "K:" puts a correction on slave K alone: the set is the chain whose second step merges
+// the first step's files with slave 2 under that correction.
+TEST(MergePlacement, ASlaveNumberGivesThatSlaveItsOwnCorrection) {
+  Demo demo;
+  const std::string slave2 = (demo.dir / "slave2").string();
+  const auto set = RunMemmerge(
+      demo.Merge("out", {"--slave", slave2, "--delay", "2:1e-5", "--drift", "2:-20", "--resample", "sinc"}));
+  ASSERT_EQ(set.status, kExitOk) << set.err;
+  const std::string out = (demo.dir / "out").string() + "/";
+  EXPECT_NE(set.out.find("WAVE0001.MEM + WAVE0001.MEM + WAVE0001.MEM -> " + out +
+                         "WAVE0001.MEM (aligned, resampled; slave 2, delay 1e-05 s, drift -20 ppm)\n"),
+            std::string::npos)
+      << set.out;
+
+  fs::create_directory(demo.dir / "chain");
+  ASSERT_EQ(RunMemmerge(demo.Merge("plain", {"--resample", "sinc"})).status, kExitOk);
+  const auto second =
+      RunMemmerge({"merge", "--master", (demo.dir / "plain").string(), "--slave", slave2, "--output-prefix",
+                   (demo.dir / "chain").string() + "/", "--delay", "1e-5", "--drift", "-20", "--resample", "sinc"});
+  ASSERT_EQ(second.status, kExitOk) << second.err;
+  for (const char* name : {"WAVE0001.MEM", "WAVE0002.MEM"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ReadBytes(demo.dir / "out" / name) == ReadBytes(demo.dir / "chain" / name));
+  }
+
+  // JSON: the first slave's figures flat as a pair's (none here), every slave's in
+  // "corrections"; the plan shows them too.
+  for (const bool dry_run : {false, true}) {
+    SCOPED_TRACE(dry_run ? "plan" : "run");
+    std::vector<std::string> options = {"--slave", slave2, "--delay", "2:1e-5", "--delay", "3e-6", "--json"};
+    if (dry_run) options.push_back("--dry-run");
+    const auto json = RunMemmerge(demo.Merge("out", options));
+    EXPECT_EQ(json.status, kExitOk) << json.err;
+    std::istringstream lines(json.out);
+    std::string line;
+    int sets = 0;
+    while (std::getline(lines, line)) {
+      const auto event = nlohmann::json::parse(line);
+      if (event["event"] != (dry_run ? "planned" : "merged")) continue;
+      ++sets;
+      EXPECT_EQ(event["delay_seconds"], 3e-6);
+      ASSERT_EQ(event["corrections"].size(), 2u) << line;
+      EXPECT_EQ(event["corrections"][0]["slave"], event["slaves"][0]);
+      EXPECT_EQ(event["corrections"][0]["delay_seconds"], 3e-6);
+      EXPECT_EQ(event["corrections"][1]["slave"], event["slaves"][1]);
+      EXPECT_EQ(event["corrections"][1]["delay_seconds"], 1e-5);
+      EXPECT_EQ(event["corrections"][1]["drift_ppm"], 0.0);
+    }
+    EXPECT_EQ(sets, 2) << json.out;
+  }
+
+  // Measured for the second slave alone: the demo's slave2 shares the master's ch2 (a
+  // slow sine on either recorder).
+  const auto plan = RunMemmerge(demo.Merge("plain", {"--slave", slave2, "--align-on", "2:ch2=ch2", "--dry-run"}));
+  const auto at = plan.out.find("plan    WAVE0001.MEM");
+  ASSERT_NE(at, std::string::npos) << plan.out;
+  const std::string planned = plan.out.substr(at, plan.out.find('\n', at) - at);
+  EXPECT_EQ(planned.find("; slave 1"), std::string::npos) << planned;
+  EXPECT_NE(planned.find("; slave 2, delay "), std::string::npos) << planned;
+  EXPECT_NE(planned.find(", correlation "), std::string::npos) << planned;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "align/alignment.h"
 #include "catalogue/catalogue_build.h"
 #include "memfile/mem_writer.h"
 #include "merge/pair_merge.h"
@@ -62,8 +63,15 @@ struct Outcome {
   std::string error;
 };
 
+// How the slaves are placed: the interpolation for all, each slave's delay and drift
+// (missing ones: none).
+struct Placement {
+  Resampling resampling = Resampling::Linear;
+  std::vector<std::optional<TimeCorrection>> corrections;
+};
+
 Outcome Chain(const TempDir& dir, const std::vector<std::filesystem::path>& slaves, ChannelSet master_inverted,
-              const std::vector<ChannelSet>& slave_inverted) {
+              const std::vector<ChannelSet>& slave_inverted, const Placement& placement = {}) {
   std::filesystem::path master = dir / "M.MEM";
   for (std::size_t s = 0; s < slaves.size(); ++s) {
     const std::filesystem::path output = dir / ("chain" + std::to_string(s) + ".MEM");
@@ -71,9 +79,15 @@ Outcome Chain(const TempDir& dir, const std::vector<std::filesystem::path>& slav
     const auto slave_header = ReadRecordingHeader(slaves[s]);
     if (!master_header) return {{}, EnglishText(master_header.error())};
     if (!slave_header) return {{}, EnglishText(slave_header.error())};
-    const PairRequest request{master,           slaves[s],     output,
-                              *master_header,   *slave_header, s == 0 ? master_inverted : ChannelSet{},
-                              slave_inverted[s]};
+    const PairRequest request{master,
+                              slaves[s],
+                              output,
+                              *master_header,
+                              *slave_header,
+                              s == 0 ? master_inverted : ChannelSet{},
+                              slave_inverted[s],
+                              placement.resampling,
+                              s < placement.corrections.size() ? placement.corrections[s] : std::nullopt};
     const auto merged = MergePair(request);
     if (!merged) return {{}, EnglishText(merged.error())};
     master = output;
@@ -83,14 +97,15 @@ Outcome Chain(const TempDir& dir, const std::vector<std::filesystem::path>& slav
 
 Outcome OnePass(const TempDir& dir, const std::vector<std::filesystem::path>& slaves, ChannelSet master_inverted,
                 const std::vector<ChannelSet>& slave_inverted, std::optional<ChunkRows> rows,
-                ChunkPipeline::Threads threads = ChunkPipeline::Threads::Two) {
+                ChunkPipeline::Threads threads = ChunkPipeline::Threads::Two, const Placement& placement = {}) {
   const std::filesystem::path output = dir / "set.MEM";
   std::filesystem::remove(output);
   const auto master_header = ReadRecordingHeader(dir / "M.MEM");
   std::vector<RecordingHeader> slave_headers;
   for (const auto& slave : slaves) slave_headers.push_back(ReadRecordingHeader(slave).value());
-  const SetRequest request{dir / "M.MEM", slaves,          output,        *master_header,
-                           slave_headers, master_inverted, slave_inverted};
+  const SetRequest request{dir / "M.MEM",        slaves,          output,         *master_header,
+                           slave_headers,        master_inverted, slave_inverted, placement.resampling,
+                           placement.corrections};
   const auto merged = detail::MergeSetInChunks(request, rows, threads);
   if (!merged) {
     EXPECT_FALSE(std::filesystem::exists(output)) << "a failed set leaves no file";
@@ -192,6 +207,67 @@ TEST(SetMerge, OnePassWritesTheChainOfPairMerges) {
       const Outcome one_pass = OnePass(dir, slaves, master_inverted, slave_inverted, rows);
       EXPECT_EQ(one_pass.error, chain.error);
       EXPECT_TRUE(one_pass.bytes == chain.bytes) << "the one-pass file differs from the chain's";
+    }
+  }
+}
+
+// Each slave placed by its own delay and drift, linearly or by the sinc: every step of the
+// chain with its slave's correction, a slave without one by the trigger alone.
+TEST(SetMerge, OnePassWritesTheChainWithEachSlavesCorrection) {
+  struct Case {
+    std::string name;
+    Source master;
+    std::vector<Source> slaves;
+    std::vector<std::optional<TimeCorrection>> corrections;
+    std::vector<std::vector<int>> slave_inverted;
+    std::vector<int> master_inverted;
+    std::string failing;  // the file the error names; empty: the set merges
+  };
+  const Source mr8880{.model = "MR8880", .channels = 3, .samples = 300, .record_length_div = "3"};
+  const Source plain{.samples = 300, .record_length_div = "3"};
+  const Source fast{.samples = 301, .record_length_div = "3", .time_per_div = "500us"};
+  const Source pretrigger{.samples = 300, .record_length_div = "3", .pretrigger_percent = "10"};
+  const Source loud{.samples = 300, .record_length_div = "3", .low = 9000, .high = 12000};
+  const TimeCorrection late{2.5e-5, 30};     // 2.5 master samples, a fast clock
+  const TimeCorrection early{-1.3e-4, -80};  // the slave's trigger before the master's
+  const std::vector<Case> cases = {
+      {"the second slave corrected, the first not", plain, {plain, plain}, {std::nullopt, late}, {{}, {}}, {}, ""},
+      {"the first corrected, the second not", plain, {fast, pretrigger}, {early, std::nullopt}, {{}, {}}, {}, ""},
+      {"each its own", mr8880, {fast, plain, pretrigger}, {late, std::nullopt, early}, {{}, {}, {}}, {}, ""},
+      {"with inversions", plain, {plain, fast}, {std::nullopt, early}, {{1}, {0, 1}}, {0}, ""},
+      {"a fault in a corrected later slave", mr8880, {plain, loud}, {std::nullopt, late}, {{}, {}}, {}, "S2.MEM"},
+  };
+  unsigned seed = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(WriteRecording(dir / "M.MEM", SpecOf(c.master, seed++)));
+    std::vector<std::filesystem::path> slaves;
+    std::vector<ChannelSet> slave_inverted;
+    for (std::size_t s = 0; s < c.slaves.size(); ++s) {
+      slaves.push_back(dir / ("S" + std::to_string(s + 1) + ".MEM"));
+      ASSERT_TRUE(WriteRecording(slaves.back(), SpecOf(c.slaves[s], seed++)));
+      slave_inverted.push_back(Positions(c.slave_inverted[s]));
+    }
+    const ChannelSet master_inverted = Positions(c.master_inverted);
+    for (const Resampling resampling : {Resampling::Linear, Resampling::Sinc}) {
+      SCOPED_TRACE(resampling == Resampling::Sinc ? "sinc" : "linear");
+      const Placement placement{resampling, c.corrections};
+      const Outcome chain = Chain(dir, slaves, master_inverted, slave_inverted, placement);
+      if (!c.failing.empty()) {
+        EXPECT_NE(chain.error.find(c.failing), std::string::npos) << chain.error;
+      } else {
+        ASSERT_TRUE(chain.error.empty()) << chain.error;
+      }
+      for (const auto& rows : {std::optional<ChunkRows>{}, std::optional<ChunkRows>{ChunkRows{7, 3}},
+                               std::optional<ChunkRows>{ChunkRows{1, 2}}}) {
+        for (const auto threads : {ChunkPipeline::Threads::One, ChunkPipeline::Threads::Two}) {
+          SCOPED_TRACE(rows ? std::to_string(rows->merged) + " rows a chunk" : "default chunks");
+          const Outcome one_pass = OnePass(dir, slaves, master_inverted, slave_inverted, rows, threads, placement);
+          EXPECT_EQ(one_pass.error, chain.error);
+          EXPECT_TRUE(one_pass.bytes == chain.bytes) << "the one-pass file differs from the chain's";
+        }
+      }
     }
   }
 }
@@ -408,6 +484,89 @@ TEST(SetRun, ASourceIsDeletedOnlyOnceEverySetItBelongsToIsMerged) {
   EXPECT_TRUE(std::filesystem::exists(host.root / "m" / "E.MEM"));
   EXPECT_TRUE(std::filesystem::exists(host.root / "s1" / "Z.MEM"));
   EXPECT_TRUE(std::filesystem::exists(host.root / "m" / "B.MEM"));
+}
+
+// A later slave measured from its reference channel: the chain's step measures the merged
+// file before it, whose master columns are the master's (negated where inverted), against
+// the slave; the set measures the master's own channel to the same figures and file. A
+// reference too weak to trust fails the set, and nothing is written.
+TEST(SetRun, ALaterSlaveMeasuredFromItsReferenceMergesAsTheChain) {
+  struct Case {
+    std::string name;
+    unsigned slave2_seed;  // the master's seed: the same signal on every channel
+    bool master_inverted;
+    bool weak;
+  };
+  const Case cases[] = {
+      {"the same signal", 7, false, false},
+      {"the master's reference inverted", 7, true, true},
+      {"an unrelated signal", 8, false, true},
+  };
+  const Source shared{.samples = 2001, .record_length_div = "20"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetHost host;
+    std::filesystem::create_directories(host.root / "m");
+    std::filesystem::create_directories(host.root / "s2");
+    ASSERT_TRUE(WriteRecording(host.root / "m" / "A.MEM", SpecOf(shared, 7)));
+    host.Add("s1", "A.MEM", Source{.samples = 1001, .record_length_div = "20", .time_per_div = "2ms"});
+    ASSERT_TRUE(WriteRecording(host.root / "s2" / "A.MEM", SpecOf(shared, c.slave2_seed)));
+    MergeSettings settings;
+    settings.output_prefix = (host.root / "out-").string();
+    settings.inverted[kMasterSide] = Positions(c.master_inverted ? std::vector<int>{0} : std::vector<int>{});
+    settings.later_slaves_corrections = {SlaveCorrection{std::nullopt, std::nullopt, ReferenceLabels{"ch1", "ch1"}}};
+    const SetRunPreview plan = host.Plan(settings, 2);
+    const RunSummary summary = host.Run(settings, 2);
+    ASSERT_EQ(host.reports.size(), 1u);
+    const PairReport& report = host.reports[0];
+    ASSERT_TRUE(plan.masters[0].set);
+    if (c.weak) {
+      EXPECT_EQ(summary.failed, 1);
+      ASSERT_FALSE(report.merged());
+      EXPECT_NE(EnglishText(report.outcome.error()).find("too weak to trust"), std::string::npos)
+          << EnglishText(report.outcome.error());
+      EXPECT_FALSE(std::filesystem::exists(host.root / "out-A.MEM"));
+      EXPECT_FALSE(plan.masters[0].set->outcome);
+      continue;
+    }
+    ASSERT_TRUE(report.merged()) << EnglishText(report.outcome.error());
+    // The chain, step by step.
+    const std::filesystem::path first = host.root / "chain1.MEM";
+    const std::filesystem::path second = host.root / "chain2.MEM";
+    const auto master_header = ReadRecordingHeader(host.root / "m" / "A.MEM").value();
+    const auto slave1_header = ReadRecordingHeader(host.root / "s1" / "A.MEM").value();
+    ASSERT_TRUE(MergePair(PairRequest{host.root / "m" / "A.MEM",
+                                      host.root / "s1" / "A.MEM",
+                                      first,
+                                      master_header,
+                                      slave1_header,
+                                      settings.inverted[kMasterSide],
+                                      {}}));
+    const auto measured = MeasureAlignment(first, host.root / "s2" / "A.MEM", ReferenceChannels{0, 0});
+    ASSERT_TRUE(measured) << EnglishText(measured.error());
+    const auto first_header = ReadRecordingHeader(first).value();
+    const auto slave2_header = ReadRecordingHeader(host.root / "s2" / "A.MEM").value();
+    ASSERT_TRUE(MergePair(PairRequest{first,
+                                      host.root / "s2" / "A.MEM",
+                                      second,
+                                      first_header,
+                                      slave2_header,
+                                      {},
+                                      {},
+                                      Resampling::Linear,
+                                      measured->correction}));
+    EXPECT_TRUE(ReadBytes(host.root / "out-A.MEM") == ReadBytes(second)) << "the set differs from the chain";
+    ASSERT_EQ(report.slave_corrections.size(), 2u);
+    EXPECT_FALSE(report.slave_corrections[0]);
+    ASSERT_TRUE(report.slave_corrections[1]);
+    EXPECT_EQ(report.slave_corrections[1]->delay_seconds, measured->correction.delay_seconds);
+    EXPECT_EQ(report.slave_corrections[1]->drift_ppm, measured->correction.drift_ppm);
+    ASSERT_TRUE(report.slave_alignments[1]);
+    EXPECT_EQ(report.slave_alignments[1]->correlation, measured->correlation);
+    ASSERT_EQ(plan.masters[0].set->corrections.size(), 2u);
+    ASSERT_TRUE(plan.masters[0].set->corrections[1]);
+    EXPECT_EQ(plan.masters[0].set->corrections[1]->delay_seconds, measured->correction.delay_seconds);
+  }
 }
 
 TEST(SetRun, ThePlanNamesWhatTheRunDoes) {
