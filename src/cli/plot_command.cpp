@@ -128,14 +128,19 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
   }
   if (options.overlay) {
     // Two channels in one strip: the way to see a shared signal of both recorders coincide.
-    const auto comma = options.overlay->find(',');
-    const std::vector<std::string> labels =
-        comma == std::string::npos ? std::vector<std::string>{*options.overlay}
-                                   : std::vector<std::string>{options.overlay->substr(0, comma), options.overlay->substr(comma + 1)};
-    const auto channels = ChannelIndices(waveform->scale, labels, DisplayPath(file));
+    std::vector<std::string> labels;
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = options.overlay->find(',', from);
+      labels.push_back(options.overlay->substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    const auto channels = labels.size() == 2 ? ChannelIndices(waveform->scale, labels, DisplayPath(file))
+                                             : Result<std::vector<std::int64_t>>(std::vector<std::int64_t>{});
     if (!channels || channels->size() != 2) {
       context.err << "memmerge: "
-                  << (channels ? English(Msg(MessageId::PlotOverlayForm, *options.overlay)) : EnglishText(channels.error()))
+                  << (channels ? English(Msg(MessageId::PlotOverlayForm, *options.overlay))
+                               : EnglishText(channels.error()))
                   << "\n";
       return kExitUsage;
     }

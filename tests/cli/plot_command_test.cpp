@@ -348,5 +348,37 @@ TEST(PlotCommand, ALeadingZeroIsStillDecimal) {
   EXPECT_EQ(QImage(QString::fromStdString(png.string())).width(), 400);
 }
 
+// Two channels in one strip: a picture with one strip fewer; a form that is not two of the
+// recording's labels is a usage error that writes nothing.
+TEST(PlotCommand, OverlayDrawsTwoChannelsInOneStripOrIsRefused) {
+  TempDir dir;
+  ASSERT_TRUE(WriteRecording(dir / "A.MEM", Stepped("8835", 3, 101)));
+  const std::string file = (dir / "A.MEM").string();
+  const std::string plain = (dir / "plain.png").string();
+  const std::string overlaid = (dir / "overlaid.png").string();
+  ASSERT_EQ(RunMemmerge({"plot", file, "-o", plain}).status, kExitOk);
+  const auto run = RunMemmerge({"plot", file, "-o", overlaid, "--overlay", "ch1,ch3"});
+  ASSERT_EQ(run.status, kExitOk) << run.err;
+  EXPECT_NE(QImage(QString::fromStdString(plain)), QImage(QString::fromStdString(overlaid)));
+
+  const struct {
+    const char* overlay;
+    const char* says;
+  } refused[] = {
+      {"ch1", "give two channel labels as CHA,CHB"},
+      {"ch1,ch2,ch3", "give two channel labels as CHA,CHB"},
+      {"ch1,ch9", "ch9"},
+      {"ch1,ch1", "ch1"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.overlay);
+    const std::string png = (dir / "refused.png").string();
+    const auto refusal = RunMemmerge({"plot", file, "-o", png, "--overlay", c.overlay});
+    EXPECT_EQ(refusal.status, kExitUsage);
+    EXPECT_NE(refusal.err.find(c.says), std::string::npos) << refusal.err;
+    EXPECT_FALSE(fs::exists(png));
+  }
+}
+
 }  // namespace
 }  // namespace memmerge::cli

@@ -66,7 +66,8 @@ TEST(Form01RunReport, ListsEveryUnreadFileFailedPairAndSourceNotDeleted) {
   // Once both pairs of B1 are merged, B1 becomes a directory: its deletion fails.
   Form01::MergeRunHooks hooks;
   hooks.process_pending_events = [&] {
-    if (!fs::exists(f.dir / "out" / platform::PathFromUtf8("ΣA2.MEM")) || fs::is_directory(f.dir / "s" / "B1.MEM")) return;
+    if (!fs::exists(f.dir / "out" / platform::PathFromUtf8("ΣA2.MEM")) || fs::is_directory(f.dir / "s" / "B1.MEM"))
+      return;
     fs::remove(f.dir / "s" / "B1.MEM");
     fs::create_directory(f.dir / "s" / "B1.MEM");
   };
@@ -156,7 +157,8 @@ TEST(Form01RunReport, AFolderWithUnreadFilesSaysSoInTheStatusLine) {
   Form01 form(f.dir.path());
   form.Dir1(0).SetPath(f.dir / "m");
   const std::string status = form.StatusLine().caption();
-  EXPECT_TRUE(status.starts_with("フォルダ内の 2 個のファイルを読めませんでした: " + platform::Utf8Of(f.dir / "m" / "X.MEM")))
+  EXPECT_TRUE(
+      status.starts_with("フォルダ内の 2 個のファイルを読めませんでした: " + platform::Utf8Of(f.dir / "m" / "X.MEM")))
       << status;
   EXPECT_NE(status.find("バイト"), std::string::npos) << status;  // the reason, in Japanese
   EXPECT_TRUE(StatusLineTip(form).starts_with(status)) << StatusLineTip(form);
