@@ -11,11 +11,19 @@ import h5py
 import numpy
 
 
-def described(value):
-    """A value as its type and its bits, so that 0.1 and its neighbour or NaNs differ."""
+def described(value, file):
+    """A value as its type and its bits, so that 0.1 and its neighbour or NaNs differ; a
+    reference (a dimension scale's link) as the name of the object it points to, since its
+    address is the file's own."""
+    if isinstance(value, h5py.Reference):
+        return ("reference", file[value].name if value else None)
+    if isinstance(value, bytes):
+        return ("bytes", value.decode(errors="replace"))
     array = numpy.asarray(value)
+    if array.dtype.names:
+        return (array.dtype.names, array.shape, [tuple(described(v[n], file) for n in array.dtype.names) for v in array.flat])
     if array.dtype.kind == "O":
-        return (array.dtype.str, array.shape, [v.decode() if isinstance(v, bytes) else v for v in array.flat])
+        return ("objects", array.shape, [described(v, file) for v in array.flat])
     return (array.dtype.str, array.shape, array.tobytes())
 
 
@@ -23,9 +31,9 @@ def contents(path):
     found = {}
 
     def visit(name, item):
-        entry = {"kind": type(item).__name__, "attributes": {k: described(v) for k, v in item.attrs.items()}}
+        entry = {"kind": type(item).__name__, "attributes": {k: described(v, file) for k, v in item.attrs.items()}}
         if isinstance(item, h5py.Dataset):
-            entry["data"] = described(item[()])
+            entry["data"] = described(item[()], file)
         found[name] = entry
 
     with h5py.File(path, "r") as file:
