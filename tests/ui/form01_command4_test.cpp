@@ -12,13 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using memmerge::testing::TempDir;
 
-RecordingSpec WithSamples(const std::string& start_time) {
-  RecordingSpec spec = Recording(start_time);
-  spec.total_samples.clear();
-  spec.samples = 5;
-  return spec;
-}
-
 struct Sides {
   TempDir dir;
   Sides() {

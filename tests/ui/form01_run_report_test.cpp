@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using memmerge::testing::TempDir;
 
-RecordingSpec WithSamples(const std::string& start_time) {
-  RecordingSpec spec = Recording(start_time);
-  spec.total_samples.clear();
-  spec.samples = 5;
-  return spec;
-}
-
 // Too short to be identified: the catalogue leaves it unread, as it does a file that
 // another program holds open.
 void WriteShortFile(const fs::path& path) { std::ofstream(path, std::ios::binary) << "short"; }

@@ -20,6 +20,15 @@ inline RecordingSpec Recording(const std::string& start_time = "10:00:00") {
   return spec;
 }
 
+/// Recording(start_time) with a data section of 5 samples, small enough for a merge
+/// run in a test.
+inline RecordingSpec WithSamples(const std::string& start_time) {
+  RecordingSpec spec = Recording(start_time);
+  spec.total_samples.clear();
+  spec.samples = 5;
+  return spec;
+}
+
 inline void Write(const std::filesystem::path& path, const RecordingSpec& spec) {
   ASSERT_TRUE(WriteRecording(path, spec)) << path;
 }

@@ -26,9 +26,7 @@ TEST(ViewActions, StatusLineOffersTheLastMergedFile) {
   fs::create_directories(dir / "m");
   fs::create_directories(dir / "s");
   fs::create_directories(dir / "out");
-  RecordingSpec spec = Recording("10:00:00");
-  spec.total_samples.clear();
-  spec.samples = 5;
+  const RecordingSpec spec = WithSamples("10:00:00");
   Write(dir / "m" / "A1.MEM", spec);
   Write(dir / "s" / "B1.MEM", spec);
   Form01 form(dir.path());
