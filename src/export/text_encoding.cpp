@@ -98,10 +98,12 @@ std::size_t CodePointCount(std::string_view text) {
 std::string Utf8Prefix(std::string_view text, std::size_t max_bytes) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    std::string next;
-    AppendUtf8(next, NextCodePoint(text, i));
-    if (out.size() + next.size() > max_bytes) break;
-    out += next;
+    const std::size_t before = out.size();
+    AppendUtf8(out, NextCodePoint(text, i));
+    if (out.size() > max_bytes) {
+      out.resize(before);
+      break;
+    }
   }
   return out;
 }
