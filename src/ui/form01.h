@@ -206,8 +206,6 @@ class Form01 : public Observable {
   /// every source not deleted and the figures of every pair placed by a measurement;
   /// empty before the first run.
   const RunReport& last_run_report() const { return last_run_report_; }
-  /// The prefix Text1 showed at start.
-  const std::string& default_output_prefix() const { return default_output_prefix_; }
 
  private:
   struct Side {
