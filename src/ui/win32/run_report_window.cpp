@@ -5,6 +5,7 @@
 #include "base/message.h"
 #include "ui/win32/icon_handle.h"
 #include "ui/win32/wide_text.h"
+#include "ui/win32/window_fonts.h"
 
 namespace memmerge::ui::win32 {
 namespace {
@@ -24,15 +25,6 @@ struct ReportWindow {
   HWND close = nullptr;
   HFONT font = nullptr;
 };
-
-HFONT MessageFontFor(UINT dpi) {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) return nullptr;
-  // A system without the named font puts in a Japanese one.
-  metrics.lfMessageFont.lfCharSet = SHIFTJIS_CHARSET;
-  return ::CreateFontIndirectW(&metrics.lfMessageFont);
-}
 
 void Place(HWND hwnd, const ReportWindow& window) {
   const UINT dpi = ::GetDpiForWindow(hwnd);
@@ -62,7 +54,7 @@ LRESULT CALLBACK ReportProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       window->close =
           ::CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 0, 0, 0,
                             hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kRunReportCloseId)), instance, nullptr);
-      window->font = MessageFontFor(::GetDpiForWindow(hwnd));
+      window->font = MessageFont(static_cast<int>(::GetDpiForWindow(hwnd)));
       for (HWND child : {window->text, window->close}) {
         if (window->font) ::SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(window->font), FALSE);
       }

@@ -19,6 +19,7 @@
 #include "ui/win32/icon_handle.h"
 #include "ui/win32/waveform_painter.h"
 #include "ui/win32/wide_text.h"
+#include "ui/win32/window_fonts.h"
 
 namespace memmerge::ui::win32 {
 namespace {
@@ -68,18 +69,6 @@ struct Preview {
 };
 
 int Scaled(int pixels, int dpi) { return MulDiv(pixels, dpi, 96); }
-
-// The system's message font at the window's dpi, asked for with the Japanese character
-// set so that a system without the named font puts in a Japanese one.
-HFONT MessageFont(int dpi) {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof(metrics);
-  if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi))) {
-    return nullptr;
-  }
-  metrics.lfMessageFont.lfCharSet = SHIFTJIS_CHARSET;
-  return ::CreateFontIndirectW(&metrics.lfMessageFont);
-}
 
 int RowHeight(int dpi) { return Scaled(kRowMarginTop + kButtonHeight, dpi); }
 

@@ -13,6 +13,16 @@ constexpr int kSmallestCaptionPixels = 8;
 
 }  // namespace
 
+HFONT MessageFont(int dpi) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  if (!::SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, static_cast<UINT>(dpi))) {
+    return nullptr;
+  }
+  metrics.lfMessageFont.lfCharSet = SHIFTJIS_CHARSET;
+  return ::CreateFontIndirectW(&metrics.lfMessageFont);
+}
+
 WindowFonts::~WindowFonts() {
   for (auto& [key, font] : fonts_) ::DeleteObject(font);
 }

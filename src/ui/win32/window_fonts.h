@@ -10,6 +10,11 @@
 
 namespace memmerge::ui::win32 {
 
+/// The system's message font at the dpi, asked for with the Japanese character set so
+/// that a system without the named font puts in a Japanese one; null when the system
+/// does not give its metrics. The caller deletes it.
+HFONT MessageFont(int dpi);
+
 /// The fonts of one window at one dpi, made on first use and deleted with the object.
 /// A font is asked for by the name the window's table gives; Japanese is asked for as
 /// its character set, so that where the named font is missing (an English Windows
