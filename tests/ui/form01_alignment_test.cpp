@@ -21,6 +21,7 @@ using memmerge::testing::BandLimitedNoise;
 using memmerge::testing::ReadBytes;
 using memmerge::testing::RecorderSetup;
 using memmerge::testing::TempDir;
+using memmerge::testing::TruePlacement;
 using memmerge::testing::WriteReferenceRecording;
 
 // The generated recordings carry the reference on their second channel, ch4.
@@ -99,23 +100,29 @@ TEST(Form01Alignment, TheRowIsLockedWhileARunIsInProgress) {
               form.Combo2().enabled());
 }
 
-// A master and a slave that took one signal, the slave late and fast by known amounts.
+// The master's reference signal; a slave of another seed took an unrelated one.
+constexpr unsigned kSharedSignalSeed = 7;
+
+// A master and a slave that took one signal, the slave late and fast by known amounts;
+// or, given another seed and placement, a slave of the caller's making.
 struct SharedReferencePair {
   TempDir dir;
-  SharedReferencePair() {
+  explicit SharedReferencePair(unsigned slave_signal_seed = kSharedSignalSeed,
+                               TruePlacement slave_placement = {kTrueDelaySamples, kTrueDriftPpm}) {
     for (const char* sub : {"m", "s", "out"}) fs::create_directories(dir / sub);
-    const auto signal = BandLimitedNoise(35000, 7);
-    WriteReferenceRecording(dir / "m" / "A.MEM", RecorderSetup{}, signal, 30, 11, false, kMasterRate, {});
-    WriteReferenceRecording(dir / "s" / "B.MEM", RecorderSetup{}, signal, 30, 12, true, kMasterRate,
-                            {kTrueDelaySamples, kTrueDriftPpm});
+    WriteReferenceRecording(dir / "m" / "A.MEM", RecorderSetup{}, BandLimitedNoise(35000, kSharedSignalSeed), 30, 11,
+                            false, kMasterRate, {});
+    WriteReferenceRecording(dir / "s" / "B.MEM", RecorderSetup{}, BandLimitedNoise(35000, slave_signal_seed), 30, 12,
+                            true, kMasterRate, slave_placement);
   }
   // The pair in the window, merged into out/ with the given interpolation; the row
   // off when interpolation is empty.
-  void Run(Form01& form, const std::string& prefix, std::optional<int> interpolation) const {
+  void Run(Form01& form, const std::string& prefix, std::optional<int> interpolation,
+           int master_entry = kReferenceEntry) const {
     form.Dir1(0).SetPath(dir / "m");
     form.Dir1(1).SetPath(dir / "s");
     form.Text1().SetText((dir / "out" / prefix).string());
-    form.Combo1(kMasterSide).SetListIndex(kReferenceEntry);
+    form.Combo1(kMasterSide).SetListIndex(master_entry);
     form.Combo1(kSlaveSide).SetListIndex(kReferenceEntry);
     form.Check3().SetValue(interpolation ? 1 : 0);
     form.Combo2().SetListIndex(interpolation.value_or(0));
@@ -198,31 +205,20 @@ TEST(Form01Alignment, EachMergedPairsFiguresReachTheReport) {
 TEST(Form01Alignment, APairThatCannotBeMeasuredFailsWithItsReason) {
   struct Row {
     const char* name;
-    unsigned slave_seed;  // the same seed as the master's: the same signal
+    unsigned slave_seed;  // kSharedSignalSeed: the master's signal
     int master_entry;
     const char* reason;
   };
   const Row rows[] = {
       {"unrelated reference", 99, kReferenceEntry, "B.MEM: 基準チャンネルの相関が "},
-      {"label not in the recording", 7, 4,
+      {"label not in the recording", kSharedSignalSeed, 4,
        "A.MEM: チャンネル \"ch5\" はありません (この波形ファイルのチャンネル: ch1, ch4)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TempDir dir;
-    for (const char* sub : {"m", "s", "out"}) fs::create_directories(dir / sub);
-    WriteReferenceRecording(dir / "m" / "A.MEM", RecorderSetup{}, BandLimitedNoise(35000, 7), 30, 11, false,
-                            kMasterRate, {});
-    WriteReferenceRecording(dir / "s" / "B.MEM", RecorderSetup{}, BandLimitedNoise(35000, row.slave_seed), 30, 12, true,
-                            kMasterRate, {});
-    Form01 form(dir.path());
-    form.Dir1(0).SetPath(dir / "m");
-    form.Dir1(1).SetPath(dir / "s");
-    form.Text1().SetText((dir / "out").string() + "/");
-    form.Combo1(kMasterSide).SetListIndex(row.master_entry);
-    form.Combo1(kSlaveSide).SetListIndex(kReferenceEntry);
-    form.Check3().SetValue(1);
-    form.Command4().Click();
+    const SharedReferencePair pair(row.slave_seed, {});
+    Form01 form(pair.dir.path());
+    pair.Run(form, "", 0, row.master_entry);
 
     EXPECT_EQ(form.last_run_summary().failed, 1);
     const RunReport& report = form.last_run_report();
@@ -231,7 +227,7 @@ TEST(Form01Alignment, APairThatCannotBeMeasuredFailsWithItsReason) {
     const std::string text = Japanese(report.lines()[0].text);
     EXPECT_TRUE(text.starts_with("合成失敗: A.MEM + B.MEM: ")) << text;
     EXPECT_NE(text.find(row.reason), std::string::npos) << text;
-    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    EXPECT_TRUE(fs::is_empty(pair.dir / "out"));
   }
 }
 
