@@ -163,24 +163,28 @@ TEST(Form01RunReport, AFolderWithUnreadFilesSaysSoInTheStatusLine) {
 }
 
 // The window's own default prefix gets its folder when it is missing (a fresh Windows
-// has no c:\temp); a prefix the user typed never does.
+// has no c:\temp); a prefix the user typed never does. A folder that cannot be made is
+// said in the status line, and each pair fails for it as it would without the attempt.
 TEST(Form01RunReport, CreatesTheDefaultOutputFolderOnlyForTheDefaultPrefix) {
+  enum class Note { None, Created, CannotCreate };
   const struct {
     const char* name;
     bool typed;  // the user typed the prefix rather than keeping the default
     bool folder_exists;
-    bool created;
+    bool parent_exists;
+    Note note;
   } cases[] = {
-      {"default, missing", false, false, true},
-      {"default, there", false, true, false},
-      {"typed, missing", true, false, false},
+      {"default, missing", false, false, true, Note::Created},
+      {"default, there", false, true, true, Note::None},
+      {"typed, missing", true, false, true, Note::None},
+      {"default, its parent missing", false, false, false, Note::CannotCreate},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Folders f;
     Write(f.dir / "m" / "A1.MEM", WithSamples("10:00:00"));
     Write(f.dir / "s" / "B1.MEM", WithSamples("10:00:00"));
-    const fs::path folder = f.dir / "temp";
+    const fs::path folder = (c.parent_exists ? f.dir.path() : f.dir / "gone") / "temp";
     if (c.folder_exists) fs::create_directory(folder);
     const std::string prefix = platform::Utf8Of(folder / "") + "Σ";
     Form01 form(f.dir.path(), c.typed ? DefaultOutputPrefix() : prefix);
@@ -190,11 +194,15 @@ TEST(Form01RunReport, CreatesTheDefaultOutputFolderOnlyForTheDefaultPrefix) {
     ASSERT_EQ(form.Text1().text(), prefix);
     form.Command4().Click();
 
-    EXPECT_EQ(fs::is_directory(folder), c.folder_exists || c.created);
-    EXPECT_EQ(fs::exists(folder / platform::PathFromUtf8("ΣA1.MEM")), c.folder_exists || c.created);
-    const std::string note = " / 出力フォルダ " + platform::Utf8Of(folder) + " を作成しました";
-    EXPECT_EQ(form.StatusLine().caption().ends_with(note), c.created) << form.StatusLine().caption();
-    EXPECT_EQ(form.last_run_summary().failed, c.typed ? 1 : 0);
+    const bool written = c.folder_exists || c.note == Note::Created;
+    EXPECT_EQ(fs::is_directory(folder), written);
+    EXPECT_EQ(fs::exists(folder / platform::PathFromUtf8("ΣA1.MEM")), written);
+    const std::string status = form.StatusLine().caption();
+    const std::string created = " / 出力フォルダ " + platform::Utf8Of(folder) + " を作成しました";
+    EXPECT_EQ(status.ends_with(created), c.note == Note::Created) << status;
+    const std::string cannot = " / " + platform::Utf8Of(folder) + ": 出力フォルダを作成できません: ";
+    EXPECT_EQ(status.find(cannot) != std::string::npos, c.note == Note::CannotCreate) << status;
+    EXPECT_EQ(form.last_run_summary().failed, written ? 0 : 1);
   }
 }
 
