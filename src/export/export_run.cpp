@@ -1,7 +1,6 @@
 #include "export/export_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -12,7 +11,6 @@
 #include "export/recording_source.h"
 #include "export/sample_selection.h"
 #include "memfile/date_time.h"
-#include "memfile/number_text.h"
 #include "memfile/recording_header.h"
 #include "memfile/shown_values.h"
 
