@@ -16,16 +16,19 @@ namespace {
 
 using enum ControlName;
 
-struct TwipRect {
+// A rectangle by its edges, in twips or in pixels.
+struct Edges {
   int left, top, right, bottom;
-  bool Overlaps(const TwipRect& other) const {
+  bool Overlaps(const Edges& other) const {
     return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
   }
 };
 
+Edges EdgesOf(const PixelRect& rect) { return {rect.left, rect.top, rect.left + rect.width, rect.top + rect.height}; }
+
 // Where a row stands on the window's client area: frames hold no margin of their own,
 // so a child's place is its frame's place plus its own.
-TwipRect OnWindow(const ControlLayout& row) {
+Edges OnWindow(const ControlLayout& row) {
   int left = row.left;
   int top = row.top;
   for (const ControlLayout* container = row.container ? FindLayout(*row.container) : nullptr; container;
@@ -83,10 +86,6 @@ TEST(Form01Layout, NoTwoControlsThatTakeInputOverlap) {
 // every pair apart at 96 and at 144 dpi. The progress of a catalogue build, hidden but
 // while it covers the summary, is the one control meant to lie over others.
 TEST(Form01Layout, NoTwoShownControlsOfAContainerOverlapAtEitherScale) {
-  const auto overlaps = [](const PixelRect& a, const PixelRect& b) {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-  };
   for (const double dpi : {96.0, 144.0}) {
     SCOPED_TRACE(std::to_string(dpi) + " dpi");
     const auto rows = Form01Layout();
@@ -95,7 +94,7 @@ TEST(Form01Layout, NoTwoShownControlsOfAContainerOverlapAtEitherScale) {
         const ControlLayout& a = rows[i];
         const ControlLayout& b = rows[j];
         if (a.container != b.container || !a.visible || !b.visible) continue;
-        EXPECT_FALSE(overlaps(PixelRectOf(a, dpi), PixelRectOf(b, dpi)))
+        EXPECT_FALSE(EdgesOf(PixelRectOf(a, dpi)).Overlaps(EdgesOf(PixelRectOf(b, dpi))))
             << a.display_name() << " and " << b.display_name();
       }
     }
