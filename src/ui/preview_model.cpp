@@ -157,9 +157,14 @@ double PreviewModel::ColumnOfTime(double seconds) const {
   return SampleAxis(count_, columns_).XOfPosition(position - static_cast<double>(first_));
 }
 
-std::vector<std::vector<ColumnRange>> PreviewModel::VisibleColumns() const {
-  if (!SampleAxis(count_, columns_).by_columns()) return {};
-  return pyramid_.Columns(first_, count_, columns_);
+const std::vector<std::vector<ColumnRange>>& PreviewModel::VisibleColumns() const {
+  if (reduced_.first == first_ && reduced_.count == count_ && reduced_.columns == columns_) return reduced_.ranges;
+  reduced_.ranges.clear();
+  if (SampleAxis(count_, columns_).by_columns()) reduced_.ranges = pyramid_.Columns(first_, count_, columns_);
+  reduced_.first = first_;
+  reduced_.count = count_;
+  reduced_.columns = columns_;
+  return reduced_.ranges;
 }
 
 std::vector<std::vector<int>> PreviewModel::Strips() const {

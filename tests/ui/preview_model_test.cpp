@@ -206,6 +206,9 @@ TEST(PreviewModel, TheVisibleColumnsAreTheExtremesOfTheirSamples) {
     EXPECT_EQ(model.VisibleColumns(), MinMaxColumnsOfAllChannels(fixture.waveform, model.first(), model.count(), 333));
     EXPECT_TRUE(model.Visible().axis.by_columns());
   }
+  // The columns are kept between paints: a narrower plot reduces the same window anew.
+  model.SetPlotWidth(200);
+  EXPECT_EQ(model.VisibleColumns(), MinMaxColumnsOfAllChannels(fixture.waveform, model.first(), model.count(), 200));
   // Zoomed in far, every sample is drawn, with a dot where it spans pixels.
   model.ShowSamples(5000, 100);
   EXPECT_TRUE(model.VisibleColumns().empty());

@@ -339,16 +339,6 @@ void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& wav
 
 WaveformPainter::WaveformPainter(PreviewModel& model, std::string name) : model_(model), name_(std::move(name)) {}
 
-void WaveformPainter::Reduce() {
-  if (model_.first() == reduced_first_ && model_.count() == reduced_count_ && model_.plot_width() == reduced_columns_) {
-    return;
-  }
-  columns_ = model_.VisibleColumns();
-  reduced_first_ = model_.first();
-  reduced_count_ = model_.count();
-  reduced_columns_ = model_.plot_width();
-}
-
 void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   const Waveform& waveform = model_.waveform();
   painter.save();
@@ -366,8 +356,8 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   if (frame.plot.width() >= 2 && frame.plot.height() >= strip_count && strip_count > 0) {
     plot_ = frame.plot;
     model_.SetPlotWidth(frame.plot.width());
-    Reduce();
     const VisibleSamples visible = model_.Visible();
+    const std::vector<std::vector<ColumnRange>>& columns = model_.VisibleColumns();
     const TimeTicks time = TimeTicksOfWindow(waveform, visible.first, visible.count, visible.axis, frame.plot.left(),
                                              frame.plot.width(), kStyle.time_tick_spacing);
     const CursorReadout readout = model_.Readout();
@@ -376,7 +366,7 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
     for (int i = 0; i < strip_count; ++i) {
       const Band& band = bands[static_cast<std::size_t>(i)];
       const QRect strip(frame.plot.left(), band.top, frame.plot.width(), band.height);
-      DrawStrip(painter, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns_, time, visible,
+      DrawStrip(painter, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns, time, visible,
                 readout, lines);
     }
     DrawTimeAxis(painter, texts, frame.plot, time);

@@ -392,16 +392,6 @@ void DrawTriggerMarker(HDC dc, Tools& tools, const Lettering& texts, const Box& 
 
 WaveformPainter::WaveformPainter(PreviewModel& model, std::wstring name) : model_(model), name_(std::move(name)) {}
 
-void WaveformPainter::Reduce() {
-  if (model_.first() == reduced_first_ && model_.count() == reduced_count_ && model_.plot_width() == reduced_columns_) {
-    return;
-  }
-  columns_ = model_.VisibleColumns();
-  reduced_first_ = model_.first();
-  reduced_count_ = model_.count();
-  reduced_columns_ = model_.plot_width();
-}
-
 void WaveformPainter::Paint(HDC dc, const RECT& client) {
   const Waveform& waveform = model_.waveform();
   const int saved = ::SaveDC(dc);
@@ -420,8 +410,8 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   if (frame.plot.width >= 2 && frame.plot.height >= strip_count && strip_count > 0) {
     plot_ = frame.plot.rect();
     model_.SetPlotWidth(frame.plot.width);
-    Reduce();
     const VisibleSamples visible = model_.Visible();
+    const std::vector<std::vector<ColumnRange>>& columns = model_.VisibleColumns();
     const TimeTicks time = TimeTicksOfWindow(waveform, visible.first, visible.count, visible.axis, frame.plot.left,
                                              frame.plot.width, kStyle.time_tick_spacing);
     const CursorReadout readout = model_.Readout();
@@ -430,7 +420,7 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
     for (int i = 0; i < strip_count; ++i) {
       const Band& band = bands[static_cast<std::size_t>(i)];
       const Box strip{frame.plot.left, band.top, frame.plot.width, band.height};
-      DrawStrip(dc, tools, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns_, time, visible,
+      DrawStrip(dc, tools, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns, time, visible,
                 readout, lines);
     }
     DrawTimeAxis(tools, texts, frame.plot, time);
