@@ -98,6 +98,10 @@ void PreviewModel::ZoomAt(double factor, double x) {
   ShowSamples(std::llround(under - x * static_cast<double>(count) / columns_), count);
 }
 
+void PreviewModel::Wheel(int delta, double x) {
+  if (delta != 0) ZoomAt(std::pow(1.25, delta / 120.0), x);
+}
+
 void PreviewModel::ZoomToColumns(int x0, int x1) {
   const std::int64_t low = std::clamp(std::min(x0, x1), 0, columns_ - 1);
   const std::int64_t high = std::clamp(std::max(x0, x1), 0, columns_ - 1);

@@ -80,6 +80,9 @@ class PreviewModel {
   void ShowAll();
   /// Zooms in (factor > 1) or out around column x: the time under x stays under x.
   void ZoomAt(double factor, double x);
+  /// A turn of the mouse wheel over column x, in the wheel's units (120 a notch, away
+  /// from the user positive): each notch zooms in by 1.25, towards the user out.
+  void Wheel(int delta, double x);
   /// Zooms into the samples of columns x0 .. x1 (in either order).
   void ZoomToColumns(int x0, int x1);
   /// Moves the window by a number of columns (positive: later times).

@@ -45,6 +45,8 @@ TEST(PreviewModel, ZoomAndPanKeepTheWindowInsideTheRecord) {
       {"wheel in at the left edge keeps the start", [](PreviewModel& m) { m.ZoomAt(4, 0); }, 0, 250},
       {"the time under the pointer stays", [](PreviewModel& m) { m.ZoomAt(2, 80); }, 400, 500},
       {"zoom out past the record shows it all", [](PreviewModel& m) { m.ZoomAt(2, 50), m.ZoomAt(0.1, 10); }, 0, 1000},
+      {"a notch of the wheel zooms in by 1.25", [](PreviewModel& m) { m.Wheel(120, 50); }, 100, 800},
+      {"a notch towards the user zooms out", [](PreviewModel& m) { m.ZoomAt(2, 50), m.Wheel(-120, 50); }, 188, 625},
       {"a zoom stops at 4 samples", [](PreviewModel& m) { m.ZoomAt(1e9, 50); }, 498, 4},
       {"columns 10 to 19", [](PreviewModel& m) { m.ZoomToColumns(19, 10); }, 100, 100},
       {"pan stops at the end", [](PreviewModel& m) { m.ZoomAt(2, 50), m.PanColumns(1000); }, 500, 500},
