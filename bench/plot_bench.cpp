@@ -70,13 +70,18 @@ bool Generate(const std::string& file) {
   return true;
 }
 
-int Draw(const std::string& file, int width, int height) {
+// Qt's painting without a display. Qt keeps argc and argv for the application's lifetime.
+struct OffscreenApplication {
   int argc = 3;
-  char program[] = "plot_bench";
-  char option[] = "-platform";
-  char platform[] = "offscreen";
-  char* argv[] = {program, option, platform, nullptr};
-  const QGuiApplication application(argc, argv);
+  char program[11] = "plot_bench";
+  char option[10] = "-platform";
+  char platform[10] = "offscreen";
+  char* argv[4] = {program, option, platform, nullptr};
+  QGuiApplication application{argc, argv};
+};
+
+int Draw(const std::string& file, int width, int height) {
+  const OffscreenApplication application;
 
   auto start = Clock::now();
   const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
@@ -109,12 +114,7 @@ int Draw(const std::string& file, int width, int height) {
 }
 
 int Zoom(const std::string& file) {
-  int argc = 3;
-  char program[] = "plot_bench";
-  char option[] = "-platform";
-  char platform[] = "offscreen";
-  char* argv[] = {program, option, platform, nullptr};
-  const QGuiApplication application(argc, argv);
+  const OffscreenApplication application;
   const Result<ui::Waveform> waveform = ui::LoadWaveform(file);
   if (!waveform) {
     std::cerr << "plot_bench: " << EnglishText(waveform.error()) << "\n";

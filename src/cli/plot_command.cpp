@@ -45,7 +45,7 @@ struct PlotOptions {
   std::optional<std::string> from;  // checked by SecondsValue
   std::optional<std::string> to;
   std::optional<std::string> cursors;  // checked by SecondsPairValue
-  std::optional<std::string> overlay;  // two channel labels, CHA,CHB
+  std::optional<std::string> overlay;  // two channel labels, CHA,CHB; checked by ListValue
   int width = kDefaultWidth;
   int height = kDefaultHeight;
 };
@@ -128,20 +128,14 @@ int RunPlot(const PlotOptions& options, CommandContext& context) {
   }
   if (options.overlay) {
     // Two channels in one strip: the way to see a shared signal of both recorders coincide.
-    std::vector<std::string> labels;
-    for (std::size_t from = 0;;) {
-      const std::size_t comma = options.overlay->find(',', from);
-      labels.push_back(options.overlay->substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-      if (comma == std::string::npos) break;
-      from = comma + 1;
+    const std::vector<std::string> labels = ListItems(*options.overlay);
+    if (labels.size() != 2) {
+      context.err << "memmerge: " << English(Msg(MessageId::PlotOverlayForm, *options.overlay)) << "\n";
+      return kExitUsage;
     }
-    const auto channels = labels.size() == 2 ? ChannelIndices(waveform->scale, labels, DisplayPath(file))
-                                             : Result<std::vector<std::int64_t>>(std::vector<std::int64_t>{});
-    if (!channels || channels->size() != 2) {
-      context.err << "memmerge: "
-                  << (channels ? English(Msg(MessageId::PlotOverlayForm, *options.overlay))
-                               : EnglishText(channels.error()))
-                  << "\n";
+    const auto channels = ChannelIndices(waveform->scale, labels, DisplayPath(file));
+    if (!channels) {
+      context.err << "memmerge: " << EnglishText(channels.error()) << "\n";
       return kExitUsage;
     }
     model.SetOverlay(std::pair{static_cast<int>((*channels)[0]), static_cast<int>((*channels)[1])});
@@ -190,8 +184,10 @@ void AddPlotCommand(CLI::App& app, CommandContext& context) {
       ->check(SecondsValue());
   command->add_option("--cursors", options->cursors, "Cursors A and B at these times in seconds: A,B")
       ->check(SecondsPairValue());
-  command->add_option("--overlay", options->overlay,
-                      "Two channels drawn in one strip, by their labels: CHA,CHB (a shared signal of both recorders)");
+  command
+      ->add_option("--overlay", options->overlay,
+                   "Two channels drawn in one strip, by their labels: CHA,CHB (a shared signal of both recorders)")
+      ->check(ListValue());
   command->add_option("--width", options->width, "Width of the picture in pixels")
       ->capture_default_str()
       ->transform(WholeNumberIn(kSmallestSide, kLargestSide));

@@ -104,10 +104,8 @@ std::vector<std::vector<ColumnRange>> MinMaxPyramid::Columns(std::int64_t first,
   if (count <= 0) return result;
   for (auto& channel : result) channel.resize(static_cast<std::size_t>(columns));
   std::vector<ColumnRange> ranges;
-  // The columns' split of MinMaxColumns, so that both give the same picture.
   for (int x = 0; x < columns; ++x) {
-    const std::int64_t begin = first + x * count / columns;
-    const std::int64_t end = std::max(first + (x + 1) * count / columns, begin + 1);
+    const auto [begin, end] = SamplesOfColumn(first, count, columns, x);
     RangeOf(begin, end, ranges);
     for (int c = 0; c < channels_; ++c) result[static_cast<std::size_t>(c)][static_cast<std::size_t>(x)] = ranges[c];
   }

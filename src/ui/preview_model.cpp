@@ -98,6 +98,10 @@ void PreviewModel::ZoomAt(double factor, double x) {
   ShowSamples(std::llround(under - x * static_cast<double>(count) / columns_), count);
 }
 
+void PreviewModel::Wheel(int delta, double x) {
+  if (delta != 0) ZoomAt(std::pow(1.25, delta / 120.0), x);
+}
+
 void PreviewModel::ZoomToColumns(int x0, int x1) {
   const std::int64_t low = std::clamp(std::min(x0, x1), 0, columns_ - 1);
   const std::int64_t high = std::clamp(std::max(x0, x1), 0, columns_ - 1);
@@ -157,9 +161,14 @@ double PreviewModel::ColumnOfTime(double seconds) const {
   return SampleAxis(count_, columns_).XOfPosition(position - static_cast<double>(first_));
 }
 
-std::vector<std::vector<ColumnRange>> PreviewModel::VisibleColumns() const {
-  if (!SampleAxis(count_, columns_).by_columns()) return {};
-  return pyramid_.Columns(first_, count_, columns_);
+const std::vector<std::vector<ColumnRange>>& PreviewModel::VisibleColumns() const {
+  if (reduced_.first == first_ && reduced_.count == count_ && reduced_.columns == columns_) return reduced_.ranges;
+  reduced_.ranges.clear();
+  if (SampleAxis(count_, columns_).by_columns()) reduced_.ranges = pyramid_.Columns(first_, count_, columns_);
+  reduced_.first = first_;
+  reduced_.count = count_;
+  reduced_.columns = columns_;
+  return reduced_.ranges;
 }
 
 std::vector<std::vector<int>> PreviewModel::Strips() const {

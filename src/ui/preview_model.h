@@ -80,6 +80,9 @@ class PreviewModel {
   void ShowAll();
   /// Zooms in (factor > 1) or out around column x: the time under x stays under x.
   void ZoomAt(double factor, double x);
+  /// A turn of the mouse wheel over column x, in the wheel's units (120 a notch, away
+  /// from the user positive): each notch zooms in by 1.25, towards the user out.
+  void Wheel(int delta, double x);
   /// Zooms into the samples of columns x0 .. x1 (in either order).
   void ZoomToColumns(int x0, int x1);
   /// Moves the window by a number of columns (positive: later times).
@@ -93,8 +96,10 @@ class PreviewModel {
   /// The column (fractional) where a time lies; outside 0 .. width when not shown.
   double ColumnOfTime(double seconds) const;
   /// The extremes of every channel in every column of the visible window, by the
-  /// pyramid: [channel][column]. Empty while the window is not drawn by columns.
-  std::vector<std::vector<ColumnRange>> VisibleColumns() const;
+  /// pyramid: [channel][column]. Empty while the window is not drawn by columns. Kept
+  /// until the window or the plot's width changes, so that repainting the same view
+  /// costs only the drawing.
+  const std::vector<std::vector<ColumnRange>>& VisibleColumns() const;
 
   // --- Strips and value scales ---------------------------------------------------
   /// Channels drawn in one strip: every channel alone, but the overlaid pair together
@@ -162,6 +167,13 @@ class PreviewModel {
   std::optional<double> b_;
   RecordingScale readout_scale_;                  // a channel without a physical scale reads in counts
   mutable std::optional<CursorReadout> readout_;  // for the cursors as they are
+  struct ReducedWindow {
+    std::int64_t first = -1;
+    std::int64_t count = -1;
+    int columns = -1;
+    std::vector<std::vector<ColumnRange>> ranges;  // [channel][column]
+  };
+  mutable ReducedWindow reduced_;  // for the window as it is
 
   Gesture gesture_ = Gesture::None;
   double press_x_ = 0;

@@ -21,8 +21,7 @@ void ScanColumns(const Waveform& waveform, std::int64_t first, std::int64_t coun
   const std::int64_t stride = waveform.data.channels();
   std::vector<int> low(static_cast<std::size_t>(channels)), high(static_cast<std::size_t>(channels));
   for (int x = 0; x < columns; ++x) {
-    const std::int64_t begin = first + x * count / columns;
-    const std::int64_t end = std::max(first + (x + 1) * count / columns, begin + 1);
+    const auto [begin, end] = SamplesOfColumn(first, count, columns, x);
     const StoredWord* sample = words + begin * stride;
     for (int c = 0; c < channels; ++c) low[c] = high[c] = decode(sample[c]);
     for (std::int64_t k = begin + 1; k < end; ++k) {
@@ -69,8 +68,7 @@ std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int
   if (count <= 0) return ranges;
   ranges.resize(static_cast<std::size_t>(columns));
   for (int x = 0; x < columns; ++x) {
-    const std::int64_t begin = first + x * count / columns;
-    const std::int64_t end = std::max(first + (x + 1) * count / columns, begin + 1);
+    const auto [begin, end] = SamplesOfColumn(first, count, columns, x);
     int low = waveform.Value(begin, c);
     int high = low;
     for (std::int64_t k = begin + 1; k < end; ++k) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -45,10 +46,24 @@ struct ColumnRange {
   friend bool operator==(const ColumnRange&, const ColumnRange&) = default;
 };
 
-/// Samples first .. first + count - 1 of channel c spread over columns pixel columns;
-/// column x covers samples first + x*count/columns up to (not including) first +
+/// Samples begin .. end - 1.
+struct SampleRun {
+  std::int64_t begin = 0;
+  std::int64_t end = 0;
+};
+
+/// The samples pixel column x covers when samples first .. first + count - 1 are spread
+/// over columns columns: first + x*count/columns up to (not including) first +
 /// (x+1)*count/columns, and at least one sample, so that fewer samples than columns
-/// still draw a continuous line. One pass over the samples, whatever their number.
+/// still draw a continuous line. Every reduction to columns splits so, so that each
+/// gives the same picture.
+inline SampleRun SamplesOfColumn(std::int64_t first, std::int64_t count, int columns, int x) {
+  const std::int64_t begin = first + x * count / columns;
+  return {begin, std::max(first + (x + 1) * count / columns, begin + 1)};
+}
+
+/// Samples first .. first + count - 1 of channel c spread over columns pixel columns as
+/// SamplesOfColumn splits them. One pass over the samples, whatever their number.
 std::vector<ColumnRange> MinMaxColumns(const Waveform& waveform, int c, std::int64_t first, std::int64_t count,
                                        int columns);
 

@@ -360,6 +360,10 @@ TEST(PlotCommand, OverlayDrawsTwoChannelsInOneStripOrIsRefused) {
   const auto run = RunMemmerge({"plot", file, "-o", overlaid, "--overlay", "ch1,ch3"});
   ASSERT_EQ(run.status, kExitOk) << run.err;
   EXPECT_NE(QImage(QString::fromStdString(plain)), QImage(QString::fromStdString(overlaid)));
+  // Labels are read as --channels reads them: blanks around each do not count.
+  const std::string spaced = (dir / "spaced.png").string();
+  ASSERT_EQ(RunMemmerge({"plot", file, "-o", spaced, "--overlay", "ch1, ch3"}).status, kExitOk);
+  EXPECT_EQ(QImage(QString::fromStdString(spaced)), QImage(QString::fromStdString(overlaid)));
 
   const struct {
     const char* overlay;
@@ -369,6 +373,7 @@ TEST(PlotCommand, OverlayDrawsTwoChannelsInOneStripOrIsRefused) {
       {"ch1,ch2,ch3", "give two channel labels as CHA,CHB"},
       {"ch1,ch9", "ch9"},
       {"ch1,ch1", "ch1"},
+      {"ch1,", "holds an empty item"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.overlay);

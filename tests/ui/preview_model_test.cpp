@@ -45,6 +45,8 @@ TEST(PreviewModel, ZoomAndPanKeepTheWindowInsideTheRecord) {
       {"wheel in at the left edge keeps the start", [](PreviewModel& m) { m.ZoomAt(4, 0); }, 0, 250},
       {"the time under the pointer stays", [](PreviewModel& m) { m.ZoomAt(2, 80); }, 400, 500},
       {"zoom out past the record shows it all", [](PreviewModel& m) { m.ZoomAt(2, 50), m.ZoomAt(0.1, 10); }, 0, 1000},
+      {"a notch of the wheel zooms in by 1.25", [](PreviewModel& m) { m.Wheel(120, 50); }, 100, 800},
+      {"a notch towards the user zooms out", [](PreviewModel& m) { m.ZoomAt(2, 50), m.Wheel(-120, 50); }, 188, 625},
       {"a zoom stops at 4 samples", [](PreviewModel& m) { m.ZoomAt(1e9, 50); }, 498, 4},
       {"columns 10 to 19", [](PreviewModel& m) { m.ZoomToColumns(19, 10); }, 100, 100},
       {"pan stops at the end", [](PreviewModel& m) { m.ZoomAt(2, 50), m.PanColumns(1000); }, 500, 500},
@@ -206,6 +208,9 @@ TEST(PreviewModel, TheVisibleColumnsAreTheExtremesOfTheirSamples) {
     EXPECT_EQ(model.VisibleColumns(), MinMaxColumnsOfAllChannels(fixture.waveform, model.first(), model.count(), 333));
     EXPECT_TRUE(model.Visible().axis.by_columns());
   }
+  // The columns are kept between paints: a narrower plot reduces the same window anew.
+  model.SetPlotWidth(200);
+  EXPECT_EQ(model.VisibleColumns(), MinMaxColumnsOfAllChannels(fixture.waveform, model.first(), model.count(), 200));
   // Zoomed in far, every sample is drawn, with a dot where it spans pixels.
   model.ShowSamples(5000, 100);
   EXPECT_TRUE(model.VisibleColumns().empty());

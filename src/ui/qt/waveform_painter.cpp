@@ -202,7 +202,7 @@ void DrawTimeAxis(QPainter& painter, const Lettering& texts, const QRect& plot, 
 void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, const QRect& rect,
                const PreviewModel& model, const std::vector<int>& strip,
                const std::vector<std::vector<ColumnRange>>& columns, const TimeTicks& time,
-               const VisibleSamples& visible, const CursorReadout& readout, const std::vector<Message>& lines) {
+               const VisibleSamples& visible, const std::vector<Message>& lines) {
   const Waveform& waveform = model.waveform();
   const ScaledChannel& first = waveform.scale.channels[static_cast<std::size_t>(strip.front())];
   // The axis holds the strip's channels' whole record (or every channel's), so that it
@@ -233,12 +233,13 @@ void DrawStrip(QPainter& painter, const Lettering& texts, const Frame& frame, co
       DrawSamples(painter, rect.left(), waveform, c, visible, values, per_count);
     }
   }
-  // Each channel's readout in the strip's top left corner, on its own ground.
+  // Each channel's readout line (after the times; none while no cursor is set) in the
+  // strip's top left corner, on its own ground.
   painter.setFont(texts.regular);
   int y = rect.top() + 2;
   for (const int c : strip) {
     const auto line = static_cast<std::size_t>(c) + 1;
-    if (!readout.a || line >= lines.size() || y + texts.line > rect.bottom()) break;
+    if (line >= lines.size() || y + texts.line > rect.bottom()) break;
     const QString text = QString::fromStdString(Japanese(lines[line]));
     const int width = texts.regular_metrics.horizontalAdvance(text) + 6;
     painter.fillRect(QRect(rect.left() + 2, y, width, texts.line), Colour(kStyle.readout_back));
@@ -339,16 +340,6 @@ void DrawTriggerMarker(QPainter& painter, const QRect& plot, const Waveform& wav
 
 WaveformPainter::WaveformPainter(PreviewModel& model, std::string name) : model_(model), name_(std::move(name)) {}
 
-void WaveformPainter::Reduce() {
-  if (model_.first() == reduced_first_ && model_.count() == reduced_count_ && model_.plot_width() == reduced_columns_) {
-    return;
-  }
-  columns_ = model_.VisibleColumns();
-  reduced_first_ = model_.first();
-  reduced_count_ = model_.count();
-  reduced_columns_ = model_.plot_width();
-}
-
 void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   const Waveform& waveform = model_.waveform();
   painter.save();
@@ -366,18 +357,17 @@ void WaveformPainter::Paint(QPainter& painter, const QRect& area) {
   if (frame.plot.width() >= 2 && frame.plot.height() >= strip_count && strip_count > 0) {
     plot_ = frame.plot;
     model_.SetPlotWidth(frame.plot.width());
-    Reduce();
     const VisibleSamples visible = model_.Visible();
+    const std::vector<std::vector<ColumnRange>>& columns = model_.VisibleColumns();
     const TimeTicks time = TimeTicksOfWindow(waveform, visible.first, visible.count, visible.axis, frame.plot.left(),
                                              frame.plot.width(), kStyle.time_tick_spacing);
-    const CursorReadout readout = model_.Readout();
     const std::vector<Message> lines = model_.ReadoutLines();
     const std::vector<Band> bands = StripBands(frame.plot.top(), frame.plot.height(), strip_count, kStyle.strip_gap);
     for (int i = 0; i < strip_count; ++i) {
       const Band& band = bands[static_cast<std::size_t>(i)];
       const QRect strip(frame.plot.left(), band.top, frame.plot.width(), band.height);
-      DrawStrip(painter, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns_, time, visible,
-                readout, lines);
+      DrawStrip(painter, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns, time, visible,
+                lines);
     }
     DrawTimeAxis(painter, texts, frame.plot, time);
     DrawTriggerMarker(painter, frame.plot, waveform, visible);

@@ -38,14 +38,8 @@ class WaveformPainter {
   QRect plot() const { return plot_; }
 
  private:
-  void Reduce();
-
   PreviewModel& model_;
   std::string name_;
-  std::int64_t reduced_first_ = -1;
-  std::int64_t reduced_count_ = -1;
-  int reduced_columns_ = -1;
-  std::vector<std::vector<ColumnRange>> columns_;  // [channel][column]
   QRect plot_;
 };
 

@@ -85,8 +85,7 @@ class WaveformCanvas final : public QWidget {
   }
   void wheelEvent(QWheelEvent* event) override {
     if (!OnPlot(event->position()) || event->angleDelta().y() == 0) return;
-    // One notch of a wheel (120) zooms by 1.25.
-    model_.ZoomAt(std::pow(1.25, event->angleDelta().y() / 120.0), Column(event->position()));
+    model_.Wheel(event->angleDelta().y(), Column(event->position()));
     update();
   }
   void keyPressEvent(QKeyEvent* event) override {

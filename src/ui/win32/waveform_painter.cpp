@@ -259,7 +259,7 @@ void DrawTimeAxis(Tools& tools, const Lettering& texts, const Box& plot, const T
 void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame, const Box& rect,
                const PreviewModel& model, const std::vector<int>& strip,
                const std::vector<std::vector<ColumnRange>>& columns, const TimeTicks& time,
-               const VisibleSamples& visible, const CursorReadout& readout, const std::vector<Message>& lines) {
+               const VisibleSamples& visible, const std::vector<Message>& lines) {
   const Waveform& waveform = model.waveform();
   const ScaledChannel& first = waveform.scale.channels[static_cast<std::size_t>(strip.front())];
   // The axis holds the strip's channels' whole record (or every channel's), so that it
@@ -290,11 +290,12 @@ void DrawStrip(HDC dc, Tools& tools, const Lettering& texts, const Frame& frame,
       DrawSamples(dc, tools, rect.left, waveform, c, visible, values, per_count, Colour(kStyle.TraceOf(c)));
     }
   }
-  // Each channel's readout in the strip's top left corner, on its own ground.
+  // Each channel's readout line (after the times; none while no cursor is set) in the
+  // strip's top left corner, on its own ground.
   int y = rect.top + 2;
   for (const int c : strip) {
     const auto line = static_cast<std::size_t>(c) + 1;
-    if (!readout.a || line >= lines.size() || y + texts.line > rect.bottom()) break;
+    if (line >= lines.size() || y + texts.line > rect.bottom()) break;
     const std::wstring text = Wide(Japanese(lines[line]));
     const int width = texts.Width(texts.regular, text) + 6;
     tools.Fill(Box{rect.left + 2, y, width, texts.line}, Colour(kStyle.readout_back));
@@ -392,16 +393,6 @@ void DrawTriggerMarker(HDC dc, Tools& tools, const Lettering& texts, const Box& 
 
 WaveformPainter::WaveformPainter(PreviewModel& model, std::wstring name) : model_(model), name_(std::move(name)) {}
 
-void WaveformPainter::Reduce() {
-  if (model_.first() == reduced_first_ && model_.count() == reduced_count_ && model_.plot_width() == reduced_columns_) {
-    return;
-  }
-  columns_ = model_.VisibleColumns();
-  reduced_first_ = model_.first();
-  reduced_count_ = model_.count();
-  reduced_columns_ = model_.plot_width();
-}
-
 void WaveformPainter::Paint(HDC dc, const RECT& client) {
   const Waveform& waveform = model_.waveform();
   const int saved = ::SaveDC(dc);
@@ -420,18 +411,17 @@ void WaveformPainter::Paint(HDC dc, const RECT& client) {
   if (frame.plot.width >= 2 && frame.plot.height >= strip_count && strip_count > 0) {
     plot_ = frame.plot.rect();
     model_.SetPlotWidth(frame.plot.width);
-    Reduce();
     const VisibleSamples visible = model_.Visible();
+    const std::vector<std::vector<ColumnRange>>& columns = model_.VisibleColumns();
     const TimeTicks time = TimeTicksOfWindow(waveform, visible.first, visible.count, visible.axis, frame.plot.left,
                                              frame.plot.width, kStyle.time_tick_spacing);
-    const CursorReadout readout = model_.Readout();
     const std::vector<Message> lines = model_.ReadoutLines();
     const std::vector<Band> bands = StripBands(frame.plot.top, frame.plot.height, strip_count, kStyle.strip_gap);
     for (int i = 0; i < strip_count; ++i) {
       const Band& band = bands[static_cast<std::size_t>(i)];
       const Box strip{frame.plot.left, band.top, frame.plot.width, band.height};
-      DrawStrip(dc, tools, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns_, time, visible,
-                readout, lines);
+      DrawStrip(dc, tools, texts, frame, strip, model_, strips[static_cast<std::size_t>(i)], columns, time, visible,
+                lines);
     }
     DrawTimeAxis(tools, texts, frame.plot, time);
     DrawTriggerMarker(dc, tools, texts, frame.plot, waveform, visible);

@@ -36,14 +36,8 @@ class WaveformPainter {
   RECT plot() const { return plot_; }
 
  private:
-  void Reduce();
-
   PreviewModel& model_;
   std::wstring name_;
-  std::int64_t reduced_first_ = -1;
-  std::int64_t reduced_count_ = -1;
-  int reduced_columns_ = -1;
-  std::vector<std::vector<ColumnRange>> columns_;  // [channel][column]
   RECT plot_{};
 };
 

@@ -4,7 +4,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -399,8 +398,7 @@ LRESULT CALLBACK PreviewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         const RECT plot = PlotOf(*preview);
         const int delta = GET_WHEEL_DELTA_WPARAM(wparam);
         if (::PtInRect(&plot, at) && delta != 0) {
-          // One notch of a wheel (120) zooms by 1.25.
-          preview->model.ZoomAt(std::pow(1.25, delta / 120.0), ColumnOf(*preview, at.x));
+          preview->model.Wheel(delta, ColumnOf(*preview, at.x));
           Changed(hwnd, *preview);
         }
       }
